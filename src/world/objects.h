@@ -2,6 +2,11 @@
 // DisplayObject living in one of six intrusive display lists (0 meshes, 1..5 sprites),
 // grouped by kind so the renderer changes state once per run of one kind. Enemy aircraft
 // that are not yet in the air wait in g_pTimeObjects or g_pWaitObjects.
+//
+// Objects are created with new (std::nothrow); a creator that gets null skips the object
+// (nothing is linked, the mission goes on without it). A list owns its objects: they are
+// deleted only by FreeDisplayObject, ClearDisplayLists or the per-frame walk, never by the
+// objects that point at them.
 #pragma once
 #include <cstdint>
 
@@ -46,6 +51,9 @@ class DisplayObject {
   virtual std::int32_t Move(float dt);
   virtual void StartSound();
   virtual void StopSound();  // called on every object just before it is deleted
+  // The world matrix a rotor attached to this object follows; null for objects that keep
+  // none (aircraft override it). A rotor with a null parent matrix turns about the origin.
+  virtual const Matrix* WorldMatrix() const { return nullptr; }
 
   DisplayObject* next = nullptr;
   DisplayObject* prev = nullptr;
@@ -82,6 +90,9 @@ class CRotate : public DisplayObject {
   enum ParentType : std::int32_t { PARENT_OBJECT = 0, PARENT_BUILDING = 1, PARENT_ENVIRONMENT = 2 };
 
   CRotate(float x, float y, float z);
+  // Returns detached when set. Otherwise turns and rebuilds world: R × P for the x and y
+  // rotors, scale × R × P for the z rotor, R being the turn with offset as its translation
+  // and P the parent's world matrix (identity when the parent has none).
   std::int32_t Move(float dt) override;
 
   std::int32_t detached = 0;  // set by the parent when it dies; Move returns it
@@ -132,21 +143,34 @@ extern DisplayObject* g_pWaitObjects;
 // The single lightning bolt, at most one, held outside the lists.
 extern DisplayObject* g_pLightning;
 
+// Links the object directly after the first object of its kind in list n, or directly
+// after the head when its kind is new (it becomes the head of an empty list), so the newest
+// object of a kind sits second in its group. n outside 0..5 is a programming error: it
+// asserts in debug builds and links nothing otherwise.
 void AddToDisplayList(DisplayObject* object, int n);
+// As AddToDisplayList for the mesh list, except that a new kind goes to the tail when
+// appendNewKind is non-zero.
 void AddMeshObject(DisplayObject* object, int appendNewKind);
+// Keeps an aircraft's parts beside it; a null anchor links nothing.
 void InsertAfter(DisplayObject* anchor, DisplayObject* object);
+// Unlinks, stops the sound and deletes. Never on a list head: the head pointer stays.
 void FreeDisplayObject(DisplayObject* object);
+// Deletes every object of the six display lists and the two waiting lists (StopSound once
+// on each); every head is null afterwards, stubs included. The lightning bolt is not in a
+// list and stays.
 void ClearDisplayLists();
 // Puts a fresh stub at the head of each of the six display lists (after ClearDisplayLists).
 void CreateListStubs();
 
+// g_pTimeObjects takes a new aircraft directly after its head; g_pWaitObjects at its tail.
 void AddToTimeObjects(DisplayObject* object);
 void AddToWaitObjects(DisplayObject* object);
 // Unlinks an aircraft from g_pTimeObjects or g_pWaitObjects, moving the head on if needed.
 void ReleaseFromWaitingList(DisplayObject*& head, DisplayObject* object);
 
-// The per-frame walk: Move every object of lists 0..5, freeing the finished ones, then the
-// lightning bolt.
+// The per-frame walk: Move every object of lists 0..5, visible or not, freeing the finished
+// ones, then the lightning bolt. Objects that a Move adds behind the cursor are moved in
+// the same walk.
 void MoveDisplayObjects(float dt);
 // After the briefing: StartSound on every object of the mesh list.
 void StartMeshListSounds();

@@ -1,0 +1,10 @@
+# cmake --install: the game binary in libexec, a `flakton` launcher that runs it in the
+# player's data folder, the packs in share/flakton, and a desktop entry.
+set(FLAK_INSTALL_LIBEXEC ${CMAKE_INSTALL_FULL_LIBEXECDIR}/flakton)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/flakton.sh.in ${CMAKE_BINARY_DIR}/packaging/flakton @ONLY)
+if(TARGET flakton)
+  install(TARGETS flakton RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/flakton)
+endif()
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/flakton DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${FLAK_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/flakton)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/flakton.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
