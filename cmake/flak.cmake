@@ -20,10 +20,13 @@ function(flak_test)
   if(T_DISPLAY)
     set(labels display)
   endif()
+  # Tests find their fixtures and the build's programs through these two paths.
+  target_compile_definitions(${T_NAME} PRIVATE FLAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                               FLAK_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "FLAK_SOURCE_DIR=${CMAKE_SOURCE_DIR};FLAK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES LABELS "${labels}")
 endfunction()
 
 # flak_fuzz(NAME <target> SOURCES ... DEPS ...)

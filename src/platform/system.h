@@ -10,6 +10,9 @@
 
 // A modal box with an OK button; without a display the text goes to standard error.
 void ShowMessageBox(std::string_view title, std::string_view text);
+// Sends every later message box to standard error, display or not: tests and tools call
+// this so that no box waits for a click.
+void SetMessageBoxesToStderr(bool toStderr);
 // Diagnostic text for developers (standard error).
 void DebugOutput(std::string_view text);
 

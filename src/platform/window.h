@@ -67,6 +67,7 @@ class Window {
   void SetProcedure(WindowProc proc) { proc_ = std::move(proc); }
   // Calls the procedure directly (no queue), as the system does for destroy and size queries.
   LRESULT Send(std::uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Safe from any thread (the music code reports track ends from its own).
   void Post(std::uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
   void PostQuit(int exitCode);
 
@@ -85,8 +86,9 @@ class Window {
   virtual bool IsHeadless() const = 0;
 
  protected:
+  Window();
   // Translates pending system events into queued messages; waits up to timeoutMs when
-  // the queue is empty (-1 waits for ever, 0 not at all).
+  // the queue is empty (0 not at all).
   virtual void PumpEvents(int timeoutMs) = 0;
   void Enqueue(const Message& message);
   bool HasQueued() const;
@@ -95,7 +97,6 @@ class Window {
   struct Queue;
   WindowProc proc_;
   std::shared_ptr<Queue> queue_;
-  Queue& queue();
 };
 
 // The procedure's fallback: WM_CLOSE destroys the window, everything else returns 0.

@@ -1,6 +1,7 @@
 #include "world/objects.h"
 
 #include <cassert>
+#include <new>
 
 #include "mission/mission.h"
 
@@ -38,6 +39,7 @@ std::int32_t CRotate::Move(float dt) {
   r(3, 1) = offset.y;
   r(3, 2) = offset.z;
 
+  // Only the z rotor sits on buildings and scenery; the others always follow an aircraft.
   const Matrix* p = nullptr;
   if (!UsesScaleAndParentType() || parentType == PARENT_OBJECT) {
     p = parent ? parent->WorldMatrix() : nullptr;
@@ -46,9 +48,8 @@ std::int32_t CRotate::Move(float dt) {
   } else if (parentType == PARENT_ENVIRONMENT) {
     p = MissionEnvironmentWorld(parentIndex);
   }
-  // A parent without a matrix (none loaded, or an unknown parent type) leaves the part
-  // turning about the origin rather than reading a matrix that is not there.
   if (UsesScaleAndParentType()) r = scale * r;
+  // No parent matrix (not loaded, or an unknown parent type): turn about the origin.
   world = p ? r * *p : r;
   return 0;
 }

@@ -1,0 +1,13 @@
+// FLAKTON: the program's arguments become one command line, as the game reads it.
+#include <string>
+
+#include "app/shell.h"
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  return RunFlakton(commandLine);
+}

@@ -1,0 +1,201 @@
+#include "app/settings.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <variant>
+
+Settings g_Settings;
+
+namespace {
+
+using IntField = std::int32_t Settings::*;
+using FloatField = float Settings::*;
+using Field = std::variant<IntField, FloatField>;
+
+// The file, four bytes per entry.
+constexpr std::array<Field, kSettingsFileSize / 4> kFileLayout = {
+    &Settings::fullScreen,       &Settings::colorDepth,       &Settings::displayMode,
+    &Settings::soundOn,          &Settings::soundVolume,      &Settings::cdMusicOn,
+    &Settings::musicVolume,      &Settings::randomTrackOrder, &Settings::menuSkill,
+    &Settings::showFrameRate,    &Settings::showMakerCaption, &Settings::refreshRate,
+    &Settings::mouseSensitivity, &Settings::mouseInvert,      &Settings::joystickSensitivity,
+    &Settings::forceFeedbackOn,  &Settings::joystickInvert,
+};
+// Files of the older layout end after the refresh rate; the values from here on are newer.
+constexpr std::size_t kMouseSensitivityIndex = 12;
+// A sensitivity the menu cannot produce (an older or damaged file) falls back to a middle
+// value instead of the slowest one.
+constexpr float kMinMouseSensitivity = 5.0f;
+constexpr float kFallbackMouseSensitivity = 10.0f;
+
+std::uint32_t Bits(const Settings& s, const Field& field) {
+  if (auto f = std::get_if<IntField>(&field)) return static_cast<std::uint32_t>(s.**f);
+  return std::bit_cast<std::uint32_t>(s.*std::get<FloatField>(field));
+}
+
+void SetBits(Settings& s, const Field& field, std::uint32_t bits) {
+  if (auto f = std::get_if<IntField>(&field)) {
+    s.**f = static_cast<std::int32_t>(bits);
+  } else {
+    s.*std::get<FloatField>(field) = std::bit_cast<float>(bits);
+  }
+}
+
+std::uint32_t ReadLittleEndian(const unsigned char* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+void WriteLittleEndian(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Reads until count bytes or the end of the file; -1 on a read error.
+ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool WriteFully(int fd, const unsigned char* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// An existing regular file opened for reading; never blocks on a pipe or device that
+// stands under the settings name. -1 with errno set otherwise.
+int OpenRegularFile(const std::string& path, struct stat& info) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// The new settings, then whatever the old file held beyond them.
+bool WriteSettingsFile(int out, int old) {
+  std::array<unsigned char, kSettingsFileSize> head;
+  for (std::size_t i = 0; i < kFileLayout.size(); ++i)
+    WriteLittleEndian(&head[4 * i], Bits(g_Settings, kFileLayout[i]));
+  if (!WriteFully(out, head.data(), head.size())) return false;
+  if (old < 0) return true;
+  if (lseek(old, static_cast<off_t>(kSettingsFileSize), SEEK_SET) < 0) return false;
+  std::array<unsigned char, 64 * 1024> chunk;
+  for (;;) {
+    ssize_t n = ReadFully(old, chunk.data(), chunk.size());
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteFully(out, chunk.data(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
+}  // namespace
+
+HRESULT LoadSettings(const std::string& path) {
+  struct stat info;
+  FileDescriptor file(OpenRegularFile(path, info));
+  if (file.get() < 0) return S_FALSE;
+  std::array<unsigned char, kSettingsFileSize> bytes;
+  ssize_t read = ReadFully(file.get(), bytes.data(), bytes.size());
+  if (read < 0) return E_FAIL;
+  const auto size = static_cast<std::size_t>(read);
+
+  const Settings defaults;
+  for (std::size_t i = 0; i < kFileLayout.size(); ++i) {
+    // A value cut short by the end of the file counts as not there at all.
+    if (size >= 4 * (i + 1)) {
+      SetBits(g_Settings, kFileLayout[i], ReadLittleEndian(&bytes[4 * i]));
+    } else if (i > kMouseSensitivityIndex) {
+      SetBits(g_Settings, kFileLayout[i], Bits(defaults, kFileLayout[i]));
+    }
+  }
+  // The negated test also catches NaN, which is not at least anything.
+  if (size < 4 * (kMouseSensitivityIndex + 1) ||
+      !(g_Settings.mouseSensitivity >= kMinMouseSensitivity))
+    g_Settings.mouseSensitivity = kFallbackMouseSensitivity;
+  return S_OK;
+}
+
+HRESULT SaveSettings(const std::string& path) {
+  struct stat info;
+  FileDescriptor old(OpenRegularFile(path, info));
+  if (old.get() < 0 && errno != ENOENT) return E_FAIL;  // its tail could not be kept
+  mode_t mode = 0644;
+  if (old.get() >= 0) {
+    if (access(path.c_str(), W_OK) != 0) return E_ACCESSDENIED;
+    mode = info.st_mode & 07777;
+  }
+
+  const std::string fresh = path + ".new";
+  int out = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (out < 0) return E_FAIL;
+  bool written = fchmod(out, mode) == 0 && WriteSettingsFile(out, old.get()) && fsync(out) == 0;
+  written = close(out) == 0 && written;
+  if (!written || rename(fresh.c_str(), path.c_str()) != 0) {
+    unlink(fresh.c_str());
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+void ParseCommandLine(std::string_view text) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i++];
+    const char next = i < text.size() ? text[i] : '\0';
+    if (c == 'm') {
+      if (isDigit(next)) g_Settings.displayMode = next - '0';
+    } else if (c == 'b') {
+      if (next == '1') g_Settings.colorDepth = 0;
+      if (next == '3') g_Settings.colorDepth = 1;
+    } else if (c == 'r') {
+      // The word after r reads as atoi reads it: its leading digits, 0 when there are
+      // none. An absurdly long number stops growing instead of overflowing.
+      std::size_t end = i;
+      while (end < text.size() && !isBlank(text[end])) ++end;
+      std::int64_t rate = 0;
+      for (std::size_t k = i; k < end && isDigit(text[k]); ++k)
+        rate = std::min<std::int64_t>(rate * 10 + (text[k] - '0'), INT32_MAX);
+      g_Settings.refreshRate = static_cast<std::int32_t>(rate);
+      i = end;
+    }
+  }
+}

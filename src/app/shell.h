@@ -1,0 +1,158 @@
+// The application shell: start-up and shutdown, the window procedure, the main loop and the
+// game-state machine. Everything hangs off g_GameState; each frame is one FrameMove (the
+// update of the current state) followed by one Render (its drawing).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+inline constexpr char kWindowTitle[] = "FLAKTON Build: 2.2.464";
+inline constexpr int kWindowWidth = 640, kWindowHeight = 480;
+inline constexpr int kMinTrackWidth = 320, kMinTrackHeight = 200;
+
+// Game states. 1 and 4 are never entered.
+enum : std::int32_t {
+  GS_LOADING = 0,
+  GS_INTRO_START = 2,
+  GS_INTRO = 3,
+  GS_PLAY = 5,
+  GS_MISSION_START = 6,
+  GS_MISSION_TITLE = 7,
+  GS_MISSION_BRIEF = 8,
+  GS_MISSION_END = 9,
+  GS_ABOUT = 10,
+  GS_EPISODE_END = 11,
+  GS_HISCORE_ENTRY = 12,
+};
+extern std::int32_t g_GameState;
+
+// The menu tree belongs to the front end; the shell only holds its nodes.
+struct MenuNode;
+extern MenuNode* g_pCurrentMenu;  // the menu shown; null while a mission is played
+extern MenuNode* g_pMainMenu;     // roots of the two trees, set when the menus are built
+extern MenuNode* g_pInGameMenu;   // "Game paused": drawn over the world, not on a page
+
+extern Window* g_pWindow;              // the one game window, while the shell runs
+extern std::int32_t g_bActive;         // last activation the window system reported
+extern std::int32_t g_bCursorVisible;  // inactive, or an error box is up
+extern std::int32_t g_bReady;          // frames run only while the device is usable
+extern std::int32_t g_bGameInProgress; // a mission is loaded behind the menu (F1 returns)
+extern float g_fLastFrameRate;         // 1 / app time of the last FrameMove plus Render
+extern std::uint64_t g_TicksPerMillisecond;  // time-stamp counter rate, measured at start
+// App time stops while the window is inactive, so game time stops with it.
+extern AppTimer g_AppTimer;
+
+// The campaign the player is in.
+struct Campaign {
+  std::int32_t episode = 1;  // 1..3, 4 the Xmas pack
+  std::int32_t mission = 1;  // 1..10, 1..5 in the Xmas pack
+  std::int32_t skill = 2;    // 1 Novice, 2 Pro, 3 Ace, taken from the menu's choice
+  std::int32_t score = 0;
+};
+extern Campaign g_Campaign;
+
+enum class MissionOutcome { Running, Won, Lost };
+// How the last mission ended, and the colour its result title is drawn in.
+extern MissionOutcome g_MissionResult;
+extern std::uint32_t g_ResultColor;
+inline constexpr std::uint32_t kMissionWonColor = 0xFF01FF01;   // ARGB (255, 1, 255, 1)
+inline constexpr std::uint32_t kMissionLostColor = 0xFFFF0101;  // ARGB (255, 255, 1, 1)
+
+// Cheat codes typed during play, matched in this order.
+enum CheatCode : int {
+  CHEAT_NUKE,
+  CHEAT_ALL_WEAPONS,       // guns 0..8
+  CHEAT_EPISODE1_WEAPONS,  // guns 0..2
+  CHEAT_EPISODE2_WEAPONS,  // guns 3..6
+  CHEAT_EPISODE3_WEAPONS,  // guns 5..8
+  CHEAT_COUNT,
+};
+inline constexpr std::array<std::string_view, CHEAT_COUNT> kCheatCodes = {
+    "FKNUKE", "FKALLW", "FKE1W", "FKE2W", "FKE3W"};
+
+struct CheatBuffer {
+  std::array<char, 32> text{};
+  std::int32_t length = 0;
+  std::int32_t armed = 0;  // the first letter of a code was typed
+};
+extern CheatBuffer g_CheatBuffer;
+// [CHEAT_NUKE]: every enemy in the air dies in the next update, which clears the flag.
+// The weapon sets: on or off, at most one on; they act from the next mission start.
+extern std::array<std::int32_t, CHEAT_COUNT> g_CheatFlags;
+
+// What a frame shows. Render picks it from the game state; the paint message asks for the
+// loading notice while loading and for the world otherwise.
+enum class Scene : int { LoadingNotice, Intro, MenuPage, World, MissionTitle, About };
+inline constexpr int kSceneCount = 6;
+inline constexpr char kLoadingNotice[] = "Loading, please wait...";  // at (230, 200), red
+
+// The shell's collaborators in other folders, plugged in as they are built. An empty entry
+// is a subsystem that does not exist yet: the shell skips that step.
+struct ShellHooks {
+  // Builds the next mission of the episode (advance 1) or the current one again (0).
+  std::function<HRESULT(int advance)> startMission;
+  // One frame of the world: input, guns, scenery, objects, waiting aircraft, hits.
+  std::function<void()> updateFrame;
+  // The mission's end rules, asked after each update of play.
+  std::function<MissionOutcome()> missionOutcome;
+  // One frame of the menu shown.
+  std::function<void()> updateMenu;
+  // Draws one whole frame of the scene and presents it.
+  std::function<void(Scene)> drawScene;
+};
+extern ShellHooks g_ShellHooks;
+
+// One frame: the update, then the drawing, both by the game state.
+void FrameMove();
+HRESULT Render();
+
+LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// Brings up the game's subsystems on the window; negative on failure.
+HRESULT AppInit(Window& window);
+// Releases what AppInit brought up. Safe to call more than once.
+void AppCleanup();
+
+// The start-up failures, each with its fixed texts.
+enum ErrorCode : int {
+  ERROR_NO_DIRECT3D = 1,
+  ERROR_NO_DEVICE = 2,
+  ERROR_TEXTURES = 3,
+  ERROR_MODELS = 4,
+  ERROR_DISPLAY_OBJECTS = 5,
+  ERROR_INPUT = 6,
+};
+// Releases the devices, shows the cursor and the error in a box titled "Flakor3D".
+void ShowError(ErrorCode code);
+// The same with a text of the caller's, used for both the debugger and the box.
+void ShowError(std::string_view text);
+
+// Starts a mission (advance as for ShellHooks::startMission) through its title card and
+// briefing. The menu's New Game and Load Game come here after setting the campaign.
+void BeginMission(int advance);
+// The menu's About entry.
+void OpenAboutScreen();
+
+// The entry point: start-up, the main loop, shutdown. Returns the quit message's code, or
+// 0 when start-up failed. commandLine is the program's arguments joined with blanks.
+int RunFlakton(std::string_view commandLine);
+
+// The steps of RunFlakton, shared with the headless harness.
+void MeasureProcessorClock();
+void ReadSettings(const std::string& settingsPath, std::string_view commandLine);
+// Takes the window for the game: procedure, minimum size, quit signals, AppInit. On
+// failure the window is destroyed and the result is negative.
+HRESULT StartShell(Window& window);
+enum class LoopPass { Message, Frame, Idle, Quit };
+// One pass of the main loop: msg carries the last message taken between passes.
+LoopPass RunLoopPass(Window& window, Message& msg);
+// Passes until the quit message; returns its code.
+int RunMainLoop(Window& window);
+// Shutdown after the loop: closes what start-up opened and writes the settings.
+void StopShell(const std::string& settingsPath);

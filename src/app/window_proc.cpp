@@ -1,0 +1,97 @@
+// The window procedure: window-system messages become the shell's actions.
+#include "app/hiscore_page.h"
+#include "app/settings.h"
+#include "app/shell_local.h"
+
+namespace {
+
+// Resizing, moving, the system menu and monitor power-down would disturb the game's
+// display; the game ignores them.
+bool SwallowedCommand(WPARAM command) {
+  switch (command & 0xFFF0) {
+    case SC_MAXIMIZE:
+    case SC_SIZE:
+    case SC_MOVE:
+    case SC_KEYMENU:
+    case SC_MONITORPOWER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Paint() {
+  if (!g_ShellHooks.drawScene) return;
+  if (g_GameState == GS_LOADING) {
+    g_ShellHooks.drawScene(Scene::LoadingNotice);
+  } else if (g_bReady) {
+    g_ShellHooks.drawScene(Scene::World);
+  }
+}
+
+void Toggle(std::int32_t& flag) { flag = !flag; }
+
+}  // namespace
+
+void SetActive(Window& window, bool active) {
+  g_bActive = active;
+  g_bCursorVisible = !active;
+  window.ShowCursor(!active);
+  if (active) {
+    g_AppTimer.Start();
+  } else {
+    g_AppTimer.Stop();
+  }
+}
+
+LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      AppCleanup();
+      window.PostQuit(0);
+      g_bReady = 0;
+      return 0;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ACTIVATEAPP:
+      SetActive(window, wParam != 0);
+      return 0;
+    case WM_SETCURSOR:
+      window.ShowCursor(g_bCursorVisible != 0);
+      return 1;
+    case WM_GETMINMAXINFO:
+      if (auto* info = reinterpret_cast<MinMaxInfo*>(lParam)) {
+        info->minTrackWidth = kMinTrackWidth;
+        info->minTrackHeight = kMinTrackHeight;
+      }
+      return 0;
+    case WM_KEYDOWN:
+    case WM_LBUTTONUP: {
+      // A click is a key without a key code: it dismisses screens like any key.
+      const bool click = message == WM_LBUTTONUP;
+      const WPARAM key = click ? 0 : wParam;
+      if (key == VK_F5) Toggle(g_Settings.showFrameRate);
+      if (key == VK_F6) Toggle(g_Settings.showMakerCaption);
+      HandleStateKey(key, click);
+      return 0;
+    }
+    case WM_CHAR:
+      if (g_GameState == GS_HISCORE_ENTRY) TypeHiScoreName(wParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+Enter: the display device switches between window and full screen here; on
+      // success the video menu's mode entry is updated, on failure the window closes.
+      if (wParam == VK_RETURN) return 0;
+      break;
+    case WM_SYSCOMMAND:
+      if (SwallowedCommand(wParam)) return 1;
+      break;
+    case MM_MCINOTIFY:
+      // The disc player goes on with the next track when one finished, or stops on failure.
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,136 @@
+// Message boxes, debugger output, file mapping, the time-stamp counter rate, process
+// priority and the data folder.
+#include "platform/system.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace {
+
+bool g_messageBoxesToStderr = false;
+
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+void SetMessageBoxesToStderr(bool toStderr) { g_messageBoxesToStderr = toStderr; }
+
+void ShowMessageBox(std::string_view title, std::string_view text) {
+  if (!g_messageBoxesToStderr && HasDisplay()) {
+    std::string t(title), x(text);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), x.c_str(), nullptr) == 0)
+      return;
+  }
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+               static_cast<int>(text.size()), text.data());
+}
+
+void DebugOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<MappedFile> file(new MappedFile);
+  if (info.st_size > 0) {
+    void* data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) {
+      close(fd);
+      return nullptr;
+    }
+    file->data_ = static_cast<const std::byte*>(data);
+    file->size_ = static_cast<std::size_t>(info.st_size);
+  }
+  // The mapping keeps the file's pages; the descriptor is not needed any more.
+  close(fd);
+  return file;
+}
+
+MappedFile::~MappedFile() {
+  if (size_ > 0) munmap(const_cast<std::byte*>(data_), size_);
+}
+
+std::uint64_t MeasureTicksPerMillisecond() {
+#if defined(__x86_64__) || defined(__i386__)
+  // Ten rounds of at least a millisecond each, averaged over the time they really took.
+  constexpr int kRounds = 10;
+  constexpr std::int64_t kRoundNs = 1000000;
+  auto nowNs = [] {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  };
+  std::uint64_t ticks = 0;
+  std::int64_t spentNs = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::int64_t start = nowNs();
+    std::uint64_t startTicks = __rdtsc();
+    std::int64_t end;
+    do end = nowNs();
+    while (end - start < kRoundNs);
+    ticks += __rdtsc() - startTicks;
+    spentNs += end - start;
+  }
+  return static_cast<std::uint64_t>(static_cast<double>(ticks) * 1e6 / static_cast<double>(spentNs));
+#else
+  return 0;
+#endif
+}
+
+void SetHighPriority(bool high) {
+  // Raising needs privileges most players lack; the measurement it serves only gets a
+  // little noisier without it.
+  static int normal = 0;
+  static bool raised = false;
+  if (high && !raised) {
+    errno = 0;
+    int current = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0) return;
+    if (setpriority(PRIO_PROCESS, 0, -20) == 0) {
+      normal = current;
+      raised = true;
+    }
+  } else if (!high && raised) {
+    setpriority(PRIO_PROCESS, 0, normal);
+    raised = false;
+  }
+}
+
+std::string DataDirectory() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    fs::path prefix = exe.parent_path().parent_path();
+    // The build tree puts programs in bin/ (tests in tests/) beside data/; an
+    // installation puts the program in bin/ beside share/flakton/.
+    for (const fs::path& candidate : {prefix / "data", prefix / "share" / "flakton"})
+      if (fs::is_directory(candidate, error)) return candidate.string();
+  }
+  return FLAK_DATA_DIR;
+}

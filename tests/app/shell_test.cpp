@@ -1,0 +1,542 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "app/hiscore_page.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "app/shell_harness.h"
+#include "temp_dir.h"
+
+namespace {
+
+// Stand-ins for menu pages: the shell only compares and stores their addresses.
+unsigned char g_menuPages[2];
+MenuNode* const kMainMenu = reinterpret_cast<MenuNode*>(&g_menuPages[0]);
+MenuNode* const kPauseMenu = reinterpret_cast<MenuNode*>(&g_menuPages[1]);
+
+constexpr WPARAM kClick = ~WPARAM{0};  // marks a left-button release in key lists
+
+int Drawn(const ShellHarness& h, Scene scene) { return h.drawn[static_cast<int>(scene)]; }
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir.path().empty()); }
+
+  // Loading, intro start, then the intro with the app timer just reset.
+  void RunToIntro() {
+    harness.Run(2);
+    ASSERT_EQ(g_GameState, GS_INTRO);
+  }
+  // The intro cut short; the main menu is shown when mainMenu is set.
+  void RunToPlay(MenuNode* mainMenu) {
+    RunToIntro();
+    g_pMainMenu = mainMenu;
+    harness.PostKey(VK_SPACE);
+    harness.Run(1);
+    ASSERT_EQ(g_GameState, GS_PLAY);
+    ASSERT_EQ(g_pCurrentMenu, mainMenu);
+  }
+  void Press(const std::vector<WPARAM>& keys) {
+    for (WPARAM key : keys) {
+      if (key == kClick) {
+        harness.Post(WM_LBUTTONUP, 0, 10 | 20 << 16);
+      } else {
+        harness.PostKey(key);
+      }
+    }
+    harness.Run(1);
+  }
+  void Type(std::string_view text) {
+    for (char c : text) harness.Post(WM_CHAR, static_cast<unsigned char>(c));
+    harness.Run(1);
+  }
+
+  TempDir dir;
+  const std::string settingsPath = dir.File(kSettingsFileName);
+  ShellHarness harness{settingsPath};
+};
+
+std::vector<WPARAM> Keys(std::string_view letters) { return {letters.begin(), letters.end()}; }
+
+}  // namespace
+
+TEST_F(Shell, LaunchRunsLoadingIntroStartIntro) {
+  EXPECT_EQ(g_GameState, GS_LOADING);
+  EXPECT_EQ(g_bReady, 1);
+  harness.Run(1);
+  EXPECT_EQ(g_bActive, 1);
+  EXPECT_EQ(g_GameState, GS_INTRO_START);
+  harness.Run(1);
+  EXPECT_EQ(g_GameState, GS_INTRO);
+  EXPECT_EQ(Drawn(harness, Scene::Intro), 1);
+  EXPECT_EQ(harness.frames, 2);
+}
+
+TEST_F(Shell, IntroShowsTheMainMenuAfter15SecondsOfAppTime) {
+  harness.stepSeconds = 0.5;
+  RunToIntro();
+  g_pMainMenu = kMainMenu;
+  harness.Run(29);  // 14.5 s since the intro began
+  EXPECT_EQ(g_GameState, GS_INTRO);
+  EXPECT_EQ(g_pCurrentMenu, nullptr);
+  harness.Run(2);
+  EXPECT_EQ(g_GameState, GS_PLAY);
+  EXPECT_EQ(g_pCurrentMenu, kMainMenu);
+}
+
+TEST_F(Shell, AnyKeyOrClickEndsTheIntro) {
+  for (WPARAM key : {WPARAM{'A'}, VK_SPACE, VK_ESCAPE, VK_F5, kClick}) {
+    SCOPED_TRACE(key);
+    ShellHarness h(settingsPath);
+    h.Run(2);
+    ASSERT_EQ(g_GameState, GS_INTRO);
+    g_pMainMenu = kMainMenu;
+    if (key == kClick) {
+      h.Post(WM_LBUTTONUP);
+    } else {
+      h.PostKey(key);
+    }
+    h.Run(1);
+    EXPECT_EQ(g_GameState, GS_PLAY);
+    EXPECT_EQ(g_pCurrentMenu, kMainMenu);
+  }
+}
+
+TEST_F(Shell, InactiveWindowFreezesAppTimeAndDrawsNothing) {
+  harness.stepSeconds = 0.5;
+  RunToIntro();
+  harness.Run(10);  // 5 s of intro
+  const int drawn = Drawn(harness, Scene::Intro), frames = harness.frames;
+  harness.Post(WM_ACTIVATEAPP, 0);
+  harness.Run(1);
+  EXPECT_EQ(g_bActive, 0);
+  EXPECT_EQ(g_bCursorVisible, 1);
+  const double frozen = g_AppTimer.GetAppTime();
+
+  harness.Run(100);  // 50 s in the background: the intro must not run out
+  EXPECT_EQ(g_GameState, GS_INTRO);
+  EXPECT_EQ(g_AppTimer.GetAppTime(), frozen);
+  EXPECT_EQ(Drawn(harness, Scene::Intro), drawn);
+  EXPECT_EQ(harness.frames, frames);
+  harness.Post(WM_ACTIVATEAPP, 1);
+  harness.Run(1);
+  EXPECT_EQ(g_bCursorVisible, 0);
+  EXPECT_GT(harness.frames, frames);
+  harness.Run(17);  // 14 s of intro in all
+  EXPECT_EQ(g_GameState, GS_INTRO);
+  harness.Run(3);
+  EXPECT_EQ(g_GameState, GS_PLAY);
+}
+
+TEST_F(Shell, CheatCodes) {
+  const struct {
+    const char* name;
+    std::vector<WPARAM> keys;
+    bool menuShown;
+    std::int32_t scoreBefore, scoreAfter;
+    std::array<std::int32_t, CHEAT_COUNT> flags;
+  } cases[] = {
+      {"nuke in play", Keys("FKNUKE"), false, 15000, 5000, {1, 0, 0, 0, 0}},
+      {"nuke takes the score to 0", Keys("FKNUKE"), false, 8000, 0, {1, 0, 0, 0, 0}},
+      {"nuke in a menu does nothing", Keys("FKNUKE"), true, 15000, 15000, {0, 0, 0, 0, 0}},
+      {"weapons in play do nothing", Keys("FKALLW"), false, 100, 100, {0, 0, 0, 0, 0}},
+      {"all weapons in a menu", Keys("FKALLW"), true, 100, 100, {0, 1, 0, 0, 0}},
+      {"one set at a time", Keys("FKE1WFKE2W"), true, 0, 0, {0, 0, 0, 1, 0}},
+      {"a set toggles off", Keys("FKE3WFKE3W"), true, 0, 0, {0, 0, 0, 0, 0}},
+      {"another key clears", Keys("FKNUXKE"), false, 15000, 15000, {0, 0, 0, 0, 0}},
+      {"F5 clears too", {'F', 'K', 'N', 'U', VK_F5, 'K', 'E'}, false, 15000, 15000, {}},
+      {"a click clears", {'F', 'K', 'N', 'U', kClick, 'K', 'E'}, false, 15000, 15000, {}},
+      {"retyped after clearing", Keys("FKNXFKNUKE"), false, 15000, 5000, {1, 0, 0, 0, 0}},
+      {"a repeated F clears", Keys("FFKNUKE"), false, 15000, 15000, {}},
+      {"keys before F are ignored", Keys("QZFKNUKE"), false, 15000, 5000, {1, 0, 0, 0, 0}},
+      {"F1 is not cheat entry", {'F', 'K', VK_F1, 'N', 'U', 'K', 'E'}, false, 15000, 5000,
+       {1, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellHarness h(settingsPath);
+    h.Run(2);
+    g_pMainMenu = c.menuShown ? kMainMenu : nullptr;
+    h.PostKey(VK_RETURN);
+    h.Run(1);
+    ASSERT_EQ(g_GameState, GS_PLAY);
+    g_Campaign.score = c.scoreBefore;
+    for (WPARAM key : c.keys) {
+      if (key == kClick) {
+        h.Post(WM_LBUTTONUP);
+      } else {
+        h.PostKey(key);
+      }
+    }
+    h.Run(1);
+    EXPECT_EQ(g_CheatFlags, c.flags);
+    EXPECT_EQ(g_Campaign.score, c.scoreAfter);
+    EXPECT_EQ(g_CheatBuffer.armed, 0);
+  }
+}
+
+TEST_F(Shell, HalfTypedCheatStaysArmedUntilTheNextKey) {
+  RunToPlay(nullptr);
+  Press(Keys("FKE"));
+  EXPECT_EQ(g_CheatBuffer.armed, 1);
+  EXPECT_EQ(std::string_view(g_CheatBuffer.text.data(), g_CheatBuffer.length), "FKE");
+  Press(Keys("4"));
+  EXPECT_EQ(g_CheatBuffer.armed, 0);
+  EXPECT_EQ(g_CheatBuffer.length, 0);
+}
+
+TEST_F(Shell, F5AndF6ToggleTheDisplaySettingsWrittenAtShutdown) {
+  RunToIntro();
+  Press({VK_F5, VK_F6});
+  EXPECT_EQ(g_Settings.showFrameRate, 1);
+  EXPECT_EQ(g_Settings.showMakerCaption, 0);
+  Press({VK_F5, VK_F5, VK_F6, VK_F6});
+  EXPECT_EQ(g_Settings.showFrameRate, 1);
+  EXPECT_EQ(g_Settings.showMakerCaption, 0);
+  EXPECT_FALSE(std::filesystem::exists(settingsPath));
+
+  EXPECT_EQ(harness.Close(), 0);
+  const std::vector<unsigned char> bytes = ReadBytes(settingsPath);
+  ASSERT_EQ(bytes.size(), 68u);
+  EXPECT_EQ(bytes[36], 1);
+  EXPECT_EQ(bytes[40], 0);
+}
+
+TEST_F(Shell, SettingsAndCommandLineAreReadAtStart) {
+  g_Settings = {};
+  g_Settings.soundVolume = -1500;
+  ASSERT_EQ(SaveSettings(settingsPath), S_OK);
+  ShellHarness h(settingsPath, "m3 b16");
+  EXPECT_EQ(g_Settings.soundVolume, -1500);
+  EXPECT_EQ(g_Settings.displayMode, 3);
+  EXPECT_EQ(g_Settings.colorDepth, 0);
+  EXPECT_EQ(h.Close(), 0);
+  // The command line's choices are kept for the next run.
+  g_Settings = {};
+  ASSERT_EQ(LoadSettings(settingsPath), S_OK);
+  EXPECT_EQ(g_Settings.displayMode, 3);
+  EXPECT_EQ(g_Settings.soundVolume, -1500);
+}
+
+TEST_F(Shell, WindowCloseEndsThroughTheNormalShutdown) {
+  RunToIntro();
+  EXPECT_EQ(harness.Close(), 0);
+  EXPECT_TRUE(harness.finished());
+  EXPECT_TRUE(harness.window().IsDestroyed());
+  EXPECT_EQ(g_bReady, 0);
+  EXPECT_EQ(g_pWindow, nullptr);
+  EXPECT_EQ(ReadBytes(settingsPath).size(), 68u);
+}
+
+TEST_F(Shell, QuitSignalEndsThroughTheNormalShutdown) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    std::filesystem::remove(settingsPath);
+    ShellHarness h(settingsPath);
+    h.Run(3);
+    ASSERT_EQ(raise(sig), 0);
+    h.Run(5);
+    EXPECT_TRUE(h.finished());
+    EXPECT_EQ(h.exitCode(), 0);
+    EXPECT_EQ(ReadBytes(settingsPath).size(), 68u);
+  }
+}
+
+TEST_F(Shell, InactiveWindowStillHearsTheQuitSignal) {
+  RunToIntro();
+  harness.Post(WM_ACTIVATEAPP, 0);
+  harness.Run(1);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  // The loop is waiting in Get: the signal must wake it and end the program.
+  Message msg;
+  while (RunLoopPass(harness.window(), msg) != LoopPass::Quit) {}
+  EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST_F(Shell, WindowMessages) {
+  Window& w = harness.window();
+  MinMaxInfo info;
+  w.Send(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.minTrackWidth, 320);
+  EXPECT_EQ(info.minTrackHeight, 200);
+  EXPECT_EQ(w.Send(WM_SETCURSOR), 1);
+  for (WPARAM command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE, SC_KEYMENU, SC_MONITORPOWER, SC_MOVE | 2})
+    EXPECT_EQ(w.Send(WM_SYSCOMMAND, command), 1) << command;
+  EXPECT_EQ(w.Send(WM_SYSCOMMAND, 0xF060), 0);  // close goes to the default handling
+  EXPECT_EQ(w.Send(WM_SYSKEYDOWN, VK_RETURN), 0);
+  EXPECT_FALSE(w.IsDestroyed());
+}
+
+TEST_F(Shell, PaintShowsTheLoadingNoticeThenTheWorld) {
+  harness.window().Send(WM_PAINT);
+  EXPECT_EQ(Drawn(harness, Scene::LoadingNotice), 1);
+  RunToIntro();
+  harness.window().Send(WM_PAINT);
+  EXPECT_EQ(Drawn(harness, Scene::World), 1);
+}
+
+TEST_F(Shell, RenderDrawsWhatTheStateShows) {
+  const struct {
+    std::int32_t state;
+    MenuNode* menu;
+    int scene;  // -1: nothing drawn, nothing presented
+  } cases[] = {
+      {GS_LOADING, nullptr, -1},
+      {GS_INTRO_START, nullptr, -1},
+      {GS_INTRO, nullptr, int(Scene::Intro)},
+      {GS_PLAY, nullptr, int(Scene::World)},
+      {GS_PLAY, kMainMenu, int(Scene::MenuPage)},
+      {GS_PLAY, kPauseMenu, int(Scene::World)},
+      {GS_MISSION_START, nullptr, -1},
+      {GS_MISSION_TITLE, nullptr, int(Scene::MissionTitle)},
+      {GS_MISSION_BRIEF, nullptr, int(Scene::World)},
+      {GS_MISSION_END, nullptr, int(Scene::World)},
+      {GS_ABOUT, nullptr, int(Scene::About)},
+      {GS_EPISODE_END, nullptr, int(Scene::World)},
+      {GS_HISCORE_ENTRY, kMainMenu, int(Scene::MenuPage)},
+      {GS_HISCORE_ENTRY, nullptr, int(Scene::World)},
+      {GS_HISCORE_ENTRY, kPauseMenu, int(Scene::World)},
+      {1, nullptr, -1},
+      {4, nullptr, -1},
+      {13, nullptr, -1},
+      {-1, nullptr, -1},
+  };
+  g_pInGameMenu = kPauseMenu;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    std::vector<int> drawn;
+    g_ShellHooks.drawScene = [&](Scene s) { drawn.push_back(static_cast<int>(s)); };
+    g_GameState = c.state;
+    g_pCurrentMenu = c.menu;
+    EXPECT_EQ(Render(), S_OK);
+    EXPECT_EQ(drawn, c.scene < 0 ? std::vector<int>{} : std::vector<int>{c.scene});
+  }
+  g_pCurrentMenu = nullptr;
+}
+
+TEST_F(Shell, LastFrameRateIsMeasuredOverFrameMoveAndRender) {
+  RunToIntro();
+  g_ShellHooks.drawScene = [this](Scene) { harness.clock.Advance(0.02); };
+  harness.Run(1);
+  EXPECT_NEAR(g_fLastFrameRate, 50.0f, 0.01f);
+  // A frame that takes no app time leaves the last rate standing.
+  g_ShellHooks.drawScene = nullptr;
+  harness.Run(1);
+  EXPECT_NEAR(g_fLastFrameRate, 50.0f, 0.01f);
+}
+
+TEST_F(Shell, F1ReturnsFromTheMenuToTheLoadedMission) {
+  RunToPlay(kMainMenu);
+  g_Settings.menuSkill = 1;
+  Press({VK_F1});  // no mission behind the menu: nothing to return to
+  EXPECT_EQ(g_pCurrentMenu, kMainMenu);
+  g_bGameInProgress = 1;
+  Press({VK_F1});
+  EXPECT_EQ(g_pCurrentMenu, nullptr);
+  EXPECT_EQ(g_Campaign.skill, 1);
+}
+
+TEST_F(Shell, AboutScreenIgnoresTheClickThatOpenedIt) {
+  RunToPlay(kMainMenu);
+  OpenAboutScreen();
+  Press({kClick});
+  EXPECT_EQ(g_GameState, GS_ABOUT);
+  Press({kClick});
+  EXPECT_EQ(g_GameState, GS_PLAY);
+  OpenAboutScreen();
+  Press({'X'});
+  EXPECT_EQ(g_GameState, GS_PLAY);
+}
+
+// The world's part of a mission, played by the test.
+class MissionFlow : public Shell {
+ protected:
+  void SetUp() override {
+    Shell::SetUp();
+    g_ShellHooks.startMission = [this](int advance) {
+      starts.push_back(advance);
+      g_Campaign.mission += advance;
+      return S_OK;
+    };
+    g_ShellHooks.updateFrame = [this] { ++updates; };
+    g_ShellHooks.missionOutcome = [this] { return outcome; };
+  }
+  // New Game from the menu up to play, through title card and briefing.
+  void PlayMission(int episode, int mission) {
+    RunToPlay(kMainMenu);
+    g_Campaign.episode = episode;
+    g_Campaign.mission = mission;
+    g_pCurrentMenu = nullptr;
+    BeginMission(0);
+    harness.Run(1);
+    ASSERT_EQ(g_GameState, GS_MISSION_TITLE);
+    harness.Run(30);  // 1.5 s
+    ASSERT_EQ(g_GameState, GS_MISSION_TITLE);
+    harness.Run(12);
+    ASSERT_EQ(g_GameState, GS_MISSION_BRIEF);
+    Press({'A'});
+    ASSERT_EQ(g_GameState, GS_PLAY);
+  }
+  void EndMission(MissionOutcome result, std::uint32_t color) {
+    outcome = result;
+    harness.Run(1);
+    ASSERT_EQ(g_GameState, GS_MISSION_END);
+    EXPECT_EQ(g_MissionResult, result);
+    EXPECT_EQ(g_ResultColor, color);
+    outcome = MissionOutcome::Running;
+  }
+
+  std::vector<int> starts;
+  int updates = 0;
+  MissionOutcome outcome = MissionOutcome::Running;
+};
+
+TEST_F(MissionFlow, FailedMissionIsRetried) {
+  PlayMission(2, 4);
+  EXPECT_EQ(g_bGameInProgress, 1);
+  const int before = updates;
+  harness.Run(3);
+  EXPECT_EQ(updates, before + 3);
+  EndMission(MissionOutcome::Lost, 0xFFFF0101);
+  Press({VK_SPACE});  // the same step's frame moves on to the title card
+  EXPECT_EQ(g_GameState, GS_MISSION_TITLE);
+  EXPECT_EQ(starts, (std::vector<int>{0, 0}));
+  EXPECT_EQ(g_Campaign.mission, 4);
+}
+
+TEST_F(MissionFlow, WonMissionLeadsToTheNext) {
+  PlayMission(1, 3);
+  EndMission(MissionOutcome::Won, 0xFF01FF01);
+  Press({kClick});
+  EXPECT_EQ(g_GameState, GS_MISSION_TITLE);
+  EXPECT_EQ(starts, (std::vector<int>{0, 1}));
+  EXPECT_EQ(g_Campaign.mission, 4);
+}
+
+TEST_F(MissionFlow, LastMissionOfAnEpisodeEndsTheEpisode) {
+  const struct {
+    int episode, mission;
+  } lasts[] = {{1, 10}, {2, 10}, {3, 10}, {4, 5}};
+  for (const auto& last : lasts) {
+    SCOPED_TRACE(last.episode);
+    starts.clear();
+    g_GameState = GS_LOADING;
+    PlayMission(last.episode, last.mission);
+    EndMission(MissionOutcome::Won, 0xFF01FF01);
+    Press({'A'});
+    EXPECT_EQ(g_GameState, GS_EPISODE_END);
+    EXPECT_EQ(g_bGameInProgress, 0);
+    EXPECT_EQ(starts, (std::vector<int>{0}));
+  }
+}
+
+TEST_F(MissionFlow, EpisodeEndOpensTheHighScoreEntry) {
+  PlayMission(2, 10);
+  g_Campaign.score = 123456;
+  EndMission(MissionOutcome::Won, 0xFF01FF01);
+  Press({'A'});
+  ASSERT_EQ(g_GameState, GS_EPISODE_END);
+  Press({VK_RETURN});
+  ASSERT_EQ(g_GameState, GS_HISCORE_ENTRY);
+  EXPECT_EQ(g_HiScorePage.title, "High scores - Episode II");
+  EXPECT_EQ(g_HiScorePage.rows[0], " 1. |_______________________________  123456");
+  EXPECT_EQ(g_HiScorePage.rows[1], " 2. [Empty]_________________________ 0");
+
+  // Keys other than Enter, Escape and F12 do nothing; typing goes through characters.
+  Press({VK_SPACE, 'A'});
+  EXPECT_EQ(g_GameState, GS_HISCORE_ENTRY);
+  Type("Ace Gunner\b\bR!");
+  EXPECT_EQ(g_HiScorePage.name, "Ace GunnR!");
+  EXPECT_EQ(g_HiScorePage.rows[0], " 1. Ace GunnR!|_____________________  123456");
+  Type(std::string(30, 'x'));
+  EXPECT_EQ(g_HiScorePage.name.size(), 25u);
+  Type(std::string(30, '\b'));
+  EXPECT_EQ(g_HiScorePage.name, "");
+  Type("Zed\x01\x7f\xe9");  // not printable ASCII: ignored
+  EXPECT_EQ(g_HiScorePage.name, "Zed");
+
+  // Enter commits, as the platform sends it: key down, then the character.
+  harness.PostKey(VK_RETURN);
+  harness.Post(WM_CHAR, VK_RETURN);
+  harness.Run(1);
+  EXPECT_EQ(g_GameState, GS_PLAY);
+  EXPECT_EQ(g_HiScorePage.viewing, 1);
+  EXPECT_EQ(g_HiScorePage.rows[0], " 1. Zed_____________________________  123456");
+}
+
+TEST_F(MissionFlow, HighScorePageLeftWithEscapeOrF12) {
+  for (WPARAM key : {VK_ESCAPE, VK_F12}) {
+    SCOPED_TRACE(key);
+    g_GameState = GS_EPISODE_END;
+    Press({'A'});
+    ASSERT_EQ(g_GameState, GS_HISCORE_ENTRY);
+    harness.PostKey(key);
+    harness.Post(WM_CHAR, key == VK_ESCAPE ? 27 : 0);
+    harness.Run(1);
+    EXPECT_EQ(g_GameState, GS_PLAY);
+    EXPECT_EQ(g_HiScorePage.title, "High scores");
+  }
+}
+
+TEST_F(MissionFlow, ViewedHighScorePageCyclesTheEpisodes) {
+  RunToIntro();
+  ShowHiScoreTable(3, {}, -1);  // a score that did not place
+  g_GameState = GS_HISCORE_ENTRY;
+  Type("abc");
+  EXPECT_EQ(g_HiScorePage.name, "");
+  std::vector<std::string> titles;
+  for (WPARAM key : {VK_RETURN, VK_SPACE, VK_RETURN, VK_SPACE}) {
+    Press({key});
+    titles.push_back(g_HiScorePage.title);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"High scores - Xmas Pack", "High scores - Episode I",
+                                              "High scores - Episode II",
+                                              "High scores - Episode III"}));
+  EXPECT_EQ(g_GameState, GS_HISCORE_ENTRY);
+}
+
+TEST(ShowError, WritesItsTextsAndReleasesTheDevices) {
+  const struct {
+    ErrorCode code;
+    const char* debug;
+    const char* box;
+  } cases[] = {
+      {ERROR_NO_DIRECT3D, "Could not create Direct3D\n",
+       "Could not create Direct3D.\n\nPlease make sure you have the latest DirectX\n.dlls "
+       "installed on your system."},
+      {ERROR_NO_DEVICE, "Could not create a Direct3D device\n",
+       "Could not create a Direct3D device. Your\ngraphics accelerator is not sufficient to\n"
+       "run this demo, or your desktop is using\na color format that cannot be accelerated "
+       "by\nyour graphics card (try 16-bit mode)."},
+      {ERROR_TEXTURES, "Could not load textures\n",
+       "Couldn't load game textures.\n\nEither your graphics hardware does not have\n"
+       "sufficient resources, or the DirectX SDK was\nnot properly installed."},
+      {ERROR_MODELS, "Could not load .x models\n",
+       "Couldn't load game geometry.\n\nEither your graphics hardware does not have\n"
+       "sufficient resources, or the DirectX SDK was\nnot properly installed."},
+      {ERROR_DISPLAY_OBJECTS, "Couldn't load create a d3d object\n",
+       "Couldn't create display objects.\nYourr graphics hardware does not have\nsufficient "
+       "resources to run this app."},
+      {ERROR_INPUT, "Could not create input objects\n", "Could not create input objects."},
+  };
+  TempDir dir;
+  ShellHarness harness(dir.File(kSettingsFileName));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    g_bReady = 1;
+    g_bCursorVisible = 0;
+    ::testing::internal::CaptureStderr();
+    ShowError(c.code);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(c.debug) + "Flakor3D: " + c.box + "\n");
+    EXPECT_EQ(g_bReady, 0);
+    EXPECT_EQ(g_bCursorVisible, 1);
+  }
+  ::testing::internal::CaptureStderr();
+  ShowError("Mission script damaged");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Mission script damagedFlakor3D: Mission script damaged\n");
+}

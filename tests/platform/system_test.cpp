@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/system.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+  return std::string(FLAK_SOURCE_DIR) + "/tests/platform/data/" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string AsString(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+// This program embeds level.txt as RCDATA "Level101" and shot.wav as WAV "Shot", in two
+// separate calls of flak_resources.
+TEST(FindResource, MatchesTypeAndNameWithoutCase) {
+  const std::string level = ReadFile(Fixture("level.txt"));
+  const std::string shot = ReadFile(Fixture("shot.wav"));
+  ASSERT_FALSE(level.empty());
+  struct Case {
+    const char* type;
+    const char* name;
+    const std::string* expected;  // null: absent
+  } cases[] = {
+      {"RCDATA", "LEVEL101", &level}, {"rcdata", "level101", &level}, {"RcData", "Level101", &level},
+      {"WAV", "SHOT", &shot},         {"wav", "shot", &shot},
+      {"WAV", "LEVEL101", nullptr},   // right name, wrong type
+      {"RCDATA", "LEVEL10", nullptr}, // a prefix is not the name
+      {"RCDATA", "LEVEL1011", nullptr},
+      {"RCDATA", "LEVEL102", nullptr},
+      {"", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto bytes = FindResource(c.type, c.name);
+    if (c.expected) {
+      EXPECT_EQ(AsString(bytes), *c.expected) << c.type << " " << c.name;
+    } else {
+      EXPECT_TRUE(bytes.empty()) << c.type << " " << c.name;
+    }
+  }
+}
+
+TEST(FindResource, TextResourcesEndInAZeroByte) {
+  auto bytes = FindResource("RCDATA", "LEVEL101");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.data()[bytes.size()], std::byte{0});
+}
+
+TEST(MappedFile, MapsWholeFilesAndRefusesWhatIsNotOne) {
+  auto file = MappedFile::Open(Fixture("level.txt"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(AsString(file->Bytes()), ReadFile(Fixture("level.txt")));
+
+  EXPECT_EQ(MappedFile::Open(Fixture("no-such-file.txt")), nullptr);
+  EXPECT_EQ(MappedFile::Open(Fixture("")), nullptr) << "a folder is not a file";
+
+  std::string emptyPath = testing::TempDir() + "flak_mapped_empty_XXXXXX";
+  int fd = mkstemp(emptyPath.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  auto empty = MappedFile::Open(emptyPath);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->Bytes().empty());
+  std::filesystem::remove(emptyPath);
+}
+
+TEST(MessageBox, GoesToStandardErrorWhenAsked) {
+  SetMessageBoxesToStderr(true);
+  testing::internal::CaptureStderr();
+  ShowMessageBox("Flakor3D", "Could not create input objects.");
+  DebugOutput("CPU : 1000MHz\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Flakor3D: Could not create input objects.\nCPU : 1000MHz\n");
+}
+
+TEST(DataDirectory, IsTheBuildTreesDataFolder) {
+  EXPECT_TRUE(std::filesystem::equivalent(DataDirectory(), std::string(FLAK_BUILD_DIR) + "/data"))
+      << DataDirectory();
+}
+
+TEST(TicksPerMillisecond, IsMeasuredOnX86) {
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_GT(MeasureTicksPerMillisecond(), 0u);
+#else
+  EXPECT_EQ(MeasureTicksPerMillisecond(), 0u);
+#endif
+}
