@@ -1,0 +1,394 @@
+#include "store/compound.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "store/cfb_format.h"
+
+namespace {
+
+// The game's compound files are a few megabytes; anything past this is not one of ours.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+// A version 3 file records stream sizes in 32 bits.
+constexpr std::uint64_t kMaxStreamBytes = 0xFFFFFFFF;
+
+struct FileKey {
+  dev_t device;
+  ino_t inode;
+  auto operator<=>(const FileKey&) const = default;
+};
+
+// Files open in this process: -1 for a writer, otherwise the number of readers. The
+// flock() on each file keeps other processes out; this keeps out a second open in this
+// one also where the file system has no such locks.
+std::mutex g_registryMutex;
+
+std::map<FileKey, int>& OpenFiles() {
+  static std::map<FileKey, int> files;  // built on first use, whatever the start-up order
+  return files;
+}
+
+bool Register(FileKey key, bool write) {
+  std::lock_guard lock(g_registryMutex);
+  auto [it, added] = OpenFiles().try_emplace(key, 0);
+  if (!added && (write || it->second < 0)) return false;
+  it->second = write ? -1 : it->second + 1;
+  return true;
+}
+
+void Unregister(FileKey key) {
+  std::lock_guard lock(g_registryMutex);
+  auto it = OpenFiles().find(key);
+  if (it == OpenFiles().end()) return;
+  if (it->second > 1) {
+    --it->second;
+  } else {
+    OpenFiles().erase(it);
+  }
+}
+
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0 ||
+      static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
+    return false;
+  bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return true;
+}
+
+// Where no new file can be made beside the old one (a folder we may not write in), the
+// open file itself is rewritten: better than losing the changes.
+bool WriteInPlace(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// Replaces `path` with `bytes` in one rename, so a crash leaves the old file or the new
+// one, never a mixture. The new file is locked before it takes the name, so no other
+// process can open it before this one is done.
+bool ReplaceFile(const std::string& path, int lockedFd, const std::vector<std::uint8_t>& bytes,
+                 mode_t mode) {
+  const std::size_t slash = path.rfind('/');  // the path is absolute
+  const std::string dir = path.substr(0, slash + 1);
+  const std::string temp =
+      dir + "." + path.substr(slash + 1) + ".tmp-" + std::to_string(::getpid());
+  ::unlink(temp.c_str());  // left by an earlier process of the same number
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return WriteInPlace(lockedFd, bytes);
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  const bool ok = ::fchmod(fd, mode & 07777) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0 &&
+                  ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+  } else if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  ::close(fd);
+  return ok;
+}
+
+struct OpenFile {
+  std::unique_ptr<cfb::Entry> root;
+  bool readOnly = true;
+  bool dirty = false;
+  bool closed = false;
+  int fd = -1;  // holds the lock
+  bool registered = false;
+  FileKey key{};
+  std::string path;  // where the file is written back (symbolic links resolved)
+
+  void Close() {
+    if (closed) return;
+    closed = true;
+    if (!readOnly && dirty) {
+      struct stat st {};
+      const mode_t mode = ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
+      // A failed write leaves the previous file whole; there is no one to tell.
+      ReplaceFile(path, fd, cfb::Serialize(*root), mode);
+    }
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (registered) Unregister(key);
+    registered = false;
+  }
+  ~OpenFile() { Close(); }
+};
+
+// Opens `path` and locks it, making sure the lock is on the file the name refers to now
+// (a writer may have renamed a new file over it in between).
+int OpenLocked(const std::string& path, bool write, bool create, FileKey& key) {
+  // Non-blocking, so that a named pipe in the file's place cannot hold us up.
+  const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return -1;
+    if (::flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      return -1;
+    }
+    struct stat byFd {
+    }, byName{};
+    if (::fstat(fd, &byFd) == 0 && ::stat(path.c_str(), &byName) == 0 &&
+        byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino) {
+      if (S_ISREG(byFd.st_mode)) {
+        key = {byFd.st_dev, byFd.st_ino};
+        return fd;
+      }
+      ::close(fd);
+      return -1;
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
+std::shared_ptr<OpenFile> OpenPath(const std::string& path, bool write, bool create) {
+  auto file = std::make_shared<OpenFile>();
+  file->readOnly = !write;
+  file->fd = OpenLocked(path, write, create, file->key);
+  if (file->fd < 0) return nullptr;
+  file->registered = Register(file->key, write);
+  if (!file->registered) return nullptr;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return nullptr;
+  file->path = real;
+  std::free(real);
+  if (create) {
+    file->root = cfb::NewRoot();
+    file->dirty = true;
+    return file;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!ReadAll(file->fd, bytes)) return nullptr;
+  file->root = cfb::Parse(bytes);
+  return file->root ? file : nullptr;
+}
+
+std::u16string ToUtf16(std::string_view name) {
+  std::u16string out;
+  out.reserve(name.size());
+  for (char c : name) out.push_back(static_cast<unsigned char>(c));
+  return out;
+}
+
+std::string ToText(const std::u16string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char16_t c : name) out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+  return out;
+}
+
+bool ValidName(const std::u16string& name) {
+  if (name.empty() || name.size() > cfb::kMaxNameUnits) return false;
+  for (char16_t c : name)
+    if (c == 0 || c == u'/' || c == u'\\' || c == u':' || c == u'!') return false;
+  return true;
+}
+
+bool AnyOpen(const cfb::Entry& entry) {
+  if (entry.open) return true;
+  for (const auto& [name, child] : entry.children)
+    if (AnyOpen(*child)) return true;
+  return false;
+}
+
+}  // namespace
+
+struct StoreStorage {
+  std::shared_ptr<OpenFile> file;
+  cfb::Entry* entry;
+  int depth;  // 0 for the root
+};
+
+struct StoreStream {
+  std::shared_ptr<OpenFile> file;
+  cfb::Entry* entry;
+  std::uint64_t position = 0;
+};
+
+namespace {
+
+bool Usable(const StoreStorage* s) { return s && !s->file->closed; }
+bool Writable(const StoreStorage* s) { return Usable(s) && !s->file->readOnly; }
+
+StoreStorage* RootOf(std::shared_ptr<OpenFile> file) {
+  if (!file) return nullptr;
+  cfb::Entry* root = file->root.get();
+  return new StoreStorage{std::move(file), root, 0};
+}
+
+// The element of that name when it exists and may be opened now.
+cfb::Entry* Find(StoreStorage* parent, const std::u16string& name, bool storage) {
+  if (!Usable(parent) || !ValidName(name)) return nullptr;
+  auto it = parent->entry->children.find(name);
+  if (it == parent->entry->children.end()) return nullptr;
+  cfb::Entry* entry = it->second.get();
+  if (entry->storage != storage) return nullptr;
+  if (!parent->file->readOnly) {
+    if (entry->open) return nullptr;
+    entry->open = true;
+  }
+  return entry;
+}
+
+// Puts a new element in place of any of the same name, unless something in that one is
+// open.
+cfb::Entry* Create(StoreStorage* parent, const std::u16string& name, bool storage) {
+  if (!Writable(parent) || !ValidName(name)) return nullptr;
+  auto& children = parent->entry->children;
+  if (auto it = children.find(name); it != children.end()) {
+    if (AnyOpen(*it->second)) return nullptr;
+    children.erase(it);
+  }
+  auto entry = std::make_unique<cfb::Entry>();
+  entry->storage = storage;
+  entry->name = name;
+  entry->open = true;
+  cfb::Entry* raw = entry.get();
+  children.emplace(name, std::move(entry));
+  parent->file->dirty = true;
+  return raw;
+}
+
+std::u16string StorageName(std::string_view name) {
+  return ToUtf16(name.substr(0, cfb::kMaxNameUnits));
+}
+
+}  // namespace
+
+StoreStorage* StoreCreateFile(const std::string& fileName) {
+  return RootOf(OpenPath(fileName, true, true));
+}
+
+StoreStorage* StoreOpenFile(const std::string& fileName) {
+  return RootOf(OpenPath(fileName, true, false));
+}
+
+StoreStorage* StoreOpenFileReadOnly(const std::string& fileName) {
+  return RootOf(OpenPath(fileName, false, false));
+}
+
+StoreStorage* StoreOpenBytes(std::span<const std::byte> bytes) {
+  auto file = std::make_shared<OpenFile>();
+  file->root = cfb::Parse({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return file->root ? RootOf(std::move(file)) : nullptr;
+}
+
+StoreStorage* StoreCreateStorage(StoreStorage* parent, std::string_view name) {
+  if (!parent || parent->depth + 1 >= cfb::kMaxStorageDepth) return nullptr;
+  cfb::Entry* entry = Create(parent, StorageName(name), true);
+  return entry ? new StoreStorage{parent->file, entry, parent->depth + 1} : nullptr;
+}
+
+StoreStorage* StoreOpenStorage(StoreStorage* parent, std::string_view name) {
+  cfb::Entry* entry = Find(parent, StorageName(name), true);
+  return entry ? new StoreStorage{parent->file, entry, parent->depth + 1} : nullptr;
+}
+
+StoreStream* StoreOpenStream(StoreStorage* storage, std::string_view name) {
+  cfb::Entry* entry = Find(storage, ToUtf16(name), false);
+  return entry ? new StoreStream{storage->file, entry} : nullptr;
+}
+
+StoreStream* StoreOpenOrCreateStream(StoreStorage* storage, std::string_view name) {
+  if (StoreStream* stream = StoreOpenStream(storage, name)) return stream;
+  cfb::Entry* entry = Create(storage, ToUtf16(name), false);
+  return entry ? new StoreStream{storage->file, entry} : nullptr;
+}
+
+std::size_t StoreRead(StoreStream* stream, void* buffer, std::size_t count) {
+  if (!stream || !buffer || stream->file->closed) return 0;
+  const std::vector<std::uint8_t>& data = stream->entry->data;
+  if (stream->position >= data.size()) return 0;
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, data.size() - stream->position));
+  std::memcpy(buffer, data.data() + stream->position, n);
+  stream->position += n;
+  return n;
+}
+
+std::size_t StoreWrite(StoreStream* stream, const void* buffer, std::size_t count) {
+  if (!stream || !buffer || stream->file->closed || stream->file->readOnly) return 0;
+  std::vector<std::uint8_t>& data = stream->entry->data;
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxStreamBytes - stream->position));
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  const std::size_t at = static_cast<std::size_t>(stream->position);
+  const std::size_t overwrite = std::min(n, data.size() - at);
+  std::copy(bytes, bytes + overwrite, data.begin() + static_cast<std::ptrdiff_t>(at));
+  data.insert(data.end(), bytes + overwrite, bytes + n);
+  stream->position += n;
+  stream->file->dirty = true;
+  return n;
+}
+
+std::uint64_t StoreStreamSize(const StoreStream* stream) {
+  return stream && !stream->file->closed ? stream->entry->data.size() : 0;
+}
+
+void StoreCloseStream(StoreStream*& stream) {
+  if (!stream) return;
+  stream->entry->open = false;
+  delete stream;
+  stream = nullptr;
+}
+
+void StoreCloseStorage(StoreStorage*& storage) {
+  if (!storage) return;
+  if (storage->depth == 0) {
+    storage->file->Close();
+  } else {
+    storage->entry->open = false;
+  }
+  delete storage;
+  storage = nullptr;
+}
+
+std::vector<StoreElement> StoreList(const StoreStorage* storage) {
+  std::vector<StoreElement> list;
+  if (!Usable(storage)) return list;
+  for (const auto& [name, child] : storage->entry->children)
+    list.push_back({ToText(child->name), child->storage, child->data.size()});
+  return list;
+}

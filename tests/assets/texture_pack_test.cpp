@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "assets/texture_pack.h"
+#include "platform/system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::byte>;
+
+struct RawEntry {
+  std::uint32_t offset;
+  std::string name;  // written into the 60-byte field, NUL-padded (cut to 60 bytes)
+};
+
+void Put32(Bytes& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::byte>(v >> (8 * i));
+}
+
+// A pack laid out by hand: the count, the entries as given, then data bytes up to size.
+Bytes RawPack(const std::vector<RawEntry>& entries, std::size_t size) {
+  Bytes out(std::max(size, 4 + 64 * entries.size()), std::byte{0});
+  Put32(out, 0, static_cast<std::uint32_t>(entries.size()));
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    Put32(out, 4 + 64 * k, entries[k].offset);
+    for (std::size_t i = 0; i < entries[k].name.size() && i < 60; ++i)
+      out[4 + 64 * k + 4 + i] = static_cast<std::byte>(entries[k].name[i]);
+  }
+  for (std::size_t i = 4 + 64 * entries.size(); i < out.size(); ++i)
+    out[i] = static_cast<std::byte>(i * 7);
+  return out;
+}
+
+// Four images of 10, 0, 25 and 7 bytes; the underscore sorts before the letters, and the
+// end mark's name ("zz end") would match a lookup if the search took it in.
+constexpr std::uint32_t kData = 4 + 64 * 5;
+const std::vector<RawEntry> kEntries = {
+    {kData, "_sky.tga"},
+    {kData + 10, "Aim1.dds"},
+    {kData + 10, "menu.DDS"},
+    {kData + 35, "Texture1.tga"},
+    {kData + 42, "zz end"},
+};
+const std::size_t kPackSize = kData + 42;
+
+Bytes SamplePack() { return RawPack(kEntries, kPackSize); }
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh folder per test, removed afterwards; the working directory is restored.
+class PackFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "flak-tpk-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, previous_;
+};
+
+TEST(TexturePackFind, FindsEveryImageInAnyCaseWithSizesFromTheNextOffset) {
+  const Bytes bytes = SamplePack();
+  TexturePack pack;
+  ASSERT_EQ(pack.OpenBytes(bytes), S_OK);
+  ASSERT_EQ(pack.ImageCount(), 4u);
+  struct Case {
+    const char* name;
+    std::uint32_t offset, size;
+  };
+  const Case cases[] = {
+      {"_sky.tga", kData, 10},      {"_SKY.TGA", kData, 10},       // first
+      {"aim1.dds", kData + 10, 0},  {"Menu.dds", kData + 10, 25},  // middle, an empty image
+      {"MENU.DDS", kData + 10, 25}, {"mEnU.dDs", kData + 10, 25},
+      {"texture1.TGA", kData + 35, 7},  // last: ends at the end mark's offset
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::span<const std::byte> image;
+    ASSERT_TRUE(pack.Find(c.name, image));
+    EXPECT_EQ(image.data(), bytes.data() + c.offset);
+    EXPECT_EQ(image.size(), c.size);
+  }
+  EXPECT_EQ(pack.ImageName(2), "menu.DDS");
+  EXPECT_EQ(pack.ImageBytes(3).data() + pack.ImageBytes(3).size(), bytes.data() + bytes.size());
+  EXPECT_TRUE(pack.ImageName(4).empty());
+  EXPECT_TRUE(pack.ImageBytes(4).empty());
+}
+
+TEST(TexturePackFind, MissingNamesFailAndLeaveTheOutputAlone) {
+  const Bytes bytes = SamplePack();
+  TexturePack pack;
+  const std::byte sentinel[3] = {};
+  std::span<const std::byte> image(sentinel);
+
+  EXPECT_FALSE(pack.Find("Menu.dds", image));  // before Open
+  EXPECT_EQ(image.data(), sentinel);
+  ASSERT_EQ(pack.OpenBytes(bytes), S_OK);
+  const std::string tooLong(60, 'a');
+  const std::string withNul("Menu.dds\0x", 10);
+  for (std::string_view name : {std::string_view{}, std::string_view{"zz end"}, std::string_view{"Aim2.dds"},
+                                std::string_view{"Menu.dd"}, std::string_view{"Menu.ddsx"},
+                                std::string_view{"Menu.dds "}, std::string_view{tooLong},
+                                std::string_view{withNul}, std::string_view{"~"}, std::string_view{"\xFF"}}) {
+    SCOPED_TRACE(std::string(name));
+    EXPECT_FALSE(pack.Find(name, image));
+    EXPECT_EQ(image.data(), sentinel);
+    EXPECT_EQ(image.size(), 3u);
+  }
+  pack.Close();
+  pack.Close();
+  EXPECT_FALSE(pack.Find("Menu.dds", image));
+}
+
+TEST(TexturePackFind, EndMarkOnlyOpensAndFindsNothing) {
+  TexturePack pack;
+  const Bytes bytes = RawPack({{68, "\xFF"}}, 68);
+  ASSERT_EQ(pack.OpenBytes(bytes), S_OK);
+  EXPECT_EQ(pack.ImageCount(), 0u);
+  std::span<const std::byte> image;
+  for (const char* name : {"Menu.dds", "\xFF", "a"}) EXPECT_FALSE(pack.Find(name, image));
+}
+
+TEST(TexturePackOpen, DamagedPacksFailToOpen) {
+  const auto changed = [](std::vector<RawEntry> entries, std::size_t k, RawEntry e) {
+    entries[k] = e;
+    return entries;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"shorter than the count", Bytes(3)},
+      {"no entries at all", RawPack({}, 16)},
+      {"count larger than the file", [] {
+         Bytes b = SamplePack();
+         Put32(b, 0, 6);
+         return b;
+       }()},
+      {"count wrapping 32-bit arithmetic", [] {
+         Bytes b = SamplePack();
+         Put32(b, 0, 0x04000001);
+         return b;
+       }()},
+      {"count of all ones", [] {
+         Bytes b = SamplePack();
+         Put32(b, 0, 0xFFFFFFFF);
+         return b;
+       }()},
+      {"image beyond the file", RawPack(changed(kEntries, 3, {kPackSize + 1, "Texture1.tga"}), kPackSize)},
+      {"end mark beyond the file", RawPack(changed(kEntries, 4, {kPackSize + 1, "zz end"}), kPackSize)},
+      {"offsets going back", RawPack(changed(kEntries, 2, {kData + 5, "menu.DDS"}), kPackSize)},
+      {"end mark before the last image", RawPack(changed(kEntries, 4, {kData + 30, "zz end"}), kPackSize)},
+      {"offset inside the table", RawPack(changed(kEntries, 0, {8, "_sky.tga"}), kPackSize)},
+      {"name without its NUL", RawPack(changed(kEntries, 1, {kData + 10, std::string(60, 'b')}), kPackSize)},
+      {"end mark name without its NUL", RawPack(changed(kEntries, 4, {kData + 42, std::string(60, 'z')}), kPackSize)},
+      {"names out of order", RawPack(changed(kEntries, 1, {kData + 10, "Zebra.dds"}), kPackSize)},
+      {"the same name twice", RawPack(changed(kEntries, 2, {kData + 10, "AIM1.dds"}), kPackSize)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TexturePack pack;
+    EXPECT_EQ(pack.OpenBytes(c.bytes), E_FAIL);
+    EXPECT_FALSE(pack.IsOpen());
+    EXPECT_EQ(pack.ImageCount(), 0u);
+    std::span<const std::byte> image;
+    EXPECT_FALSE(pack.Find("Aim1.dds", image));
+  }
+}
+
+TEST(TexturePackOpen, AFailedOpenClosesThePreviousPack) {
+  const Bytes good = SamplePack();
+  TexturePack pack;
+  ASSERT_EQ(pack.OpenBytes(good), S_OK);
+  EXPECT_EQ(pack.OpenBytes(Bytes(3)), E_FAIL);
+  std::span<const std::byte> image;
+  EXPECT_FALSE(pack.Find("Aim1.dds", image));
+}
+
+TEST_F(PackFolder, OpensFromTheWorkingDirectoryAndKeepsTheMapping) {
+  WriteFile(dir_ / "Test.tpk", SamplePack());
+  fs::current_path(dir_);
+  TexturePack pack;
+  ASSERT_EQ(pack.Open("Test.tpk"), S_OK);
+  fs::remove(dir_ / "Test.tpk");  // the mapping outlives the name
+  std::span<const std::byte> image;
+  ASSERT_TRUE(pack.Find("TEXTURE1.TGA", image));
+  ASSERT_EQ(image.size(), 7u);
+  EXPECT_EQ(image[0], static_cast<std::byte>((kData + 35) * 7));
+}
+
+TEST_F(PackFolder, MissingAndDamagedFilesFail) {
+  fs::current_path(dir_);
+  TexturePack pack;
+  EXPECT_EQ(pack.Open("NoSuchPack.tpk"), E_NOTFOUND);
+  EXPECT_EQ(pack.Open(""), E_INVALIDARG);
+  WriteFile(dir_ / "Empty.tpk", {});
+  EXPECT_EQ(pack.Open("Empty.tpk"), E_FAIL);
+  Bytes cut = SamplePack();
+  cut.resize(cut.size() - 1);
+  WriteFile(dir_ / "Cut.tpk", cut);
+  EXPECT_EQ(pack.Open((dir_ / "Cut.tpk").string()), E_FAIL);
+  EXPECT_FALSE(pack.IsOpen());
+}
+
+TEST_F(PackFolder, FallsBackToTheDataDirectory) {
+  const fs::path data = DataDirectory();
+  ASSERT_TRUE(fs::is_directory(data));
+  const std::string name = "assets-test-" + std::to_string(getpid()) + ".tpk";
+  WriteFile(data / name, SamplePack());
+  fs::current_path(dir_);
+  TexturePack pack;
+  const HRESULT hr = pack.Open(name);
+  fs::remove(data / name);
+  ASSERT_EQ(hr, S_OK);
+  std::span<const std::byte> image;
+  EXPECT_TRUE(pack.Find("aim1.dds", image));
+}
+
+TEST_F(PackFolder, AResourceOfThePackNameWinsOverTheFile) {
+  // This test program carries a pack named Flakton.tpk holding only "Resource.tga".
+  WriteFile(dir_ / "Flakton.tpk", SamplePack());
+  fs::current_path(dir_);
+  TexturePack pack;
+  ASSERT_EQ(pack.Open("flakton.TPK"), S_OK);
+  std::span<const std::byte> image;
+  EXPECT_FALSE(pack.Find("Aim1.dds", image));
+  ASSERT_TRUE(pack.Find("resource.tga", image));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), image.size()), "resource bytes");
+}
+
+TEST(TexturePackBuild, BuiltPacksSortNamesAndKeepEveryImageByteForByte) {
+  const std::string a = "first image", b = "second", c = "z";
+  const auto view = [](const std::string& s) {
+    return std::span<const std::byte>(reinterpret_cast<const std::byte*>(s.data()), s.size());
+  };
+  const TexturePackImage images[] = {
+      {"Texture1.tga", view(a)}, {"aim1.dds", view(b)}, {"_under.tga", view(c)}, {"Empty.dds", {}}};
+  Bytes bytes;
+  ASSERT_EQ(BuildTexturePack(images, bytes), S_OK);
+  TexturePack pack;
+  ASSERT_EQ(pack.OpenBytes(bytes), S_OK);
+  ASSERT_EQ(pack.ImageCount(), 4u);
+  const char* order[] = {"_under.tga", "aim1.dds", "Empty.dds", "Texture1.tga"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(pack.ImageName(i), order[i]);
+  for (const TexturePackImage& image : images) {
+    std::span<const std::byte> found;
+    ASSERT_TRUE(pack.Find(image.name, found));
+    EXPECT_TRUE(std::equal(found.begin(), found.end(), image.bytes.begin(), image.bytes.end()));
+  }
+  // The end mark's offset is the pack's length.
+  EXPECT_EQ(pack.ImageBytes(3).data() + pack.ImageBytes(3).size(), bytes.data() + bytes.size());
+}
+
+TEST(TexturePackBuild, RefusesNamesThePackCannotHold) {
+  const std::string tooLong(60, 'a'), longest(59, 'a');
+  struct Case {
+    std::vector<std::string> names;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {{}, S_OK},
+      {{longest}, S_OK},
+      {{""}, E_INVALIDARG},
+      {{tooLong}, E_INVALIDARG},
+      {{"caf\xC3\xA9.tga"}, E_INVALIDARG},
+      {{"tab\t.tga"}, E_INVALIDARG},
+      {{"Menu.dds", "a.tga", "MENU.DDS"}, E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    std::vector<TexturePackImage> images;
+    for (const std::string& name : c.names) images.push_back({name, {}});
+    Bytes bytes;
+    EXPECT_EQ(BuildTexturePack(images, bytes), c.expected) << (c.names.empty() ? "" : c.names[0]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// Helpers shared by the store tests: a scratch folder, running other programs with an
+// argument vector, building files through the store, and reading raw file fields.
+#pragma once
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/compound.h"
+
+extern char** environ;
+
+namespace store_test {
+
+// A fresh folder per test, removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "flak-store-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProgramResult {
+  bool started = false;
+  int exitCode = -1;
+  std::string out;
+};
+
+// Runs a program with the given arguments (no shell) and collects its standard output.
+inline ProgramResult RunProgram(const std::vector<std::string>& args,
+                                const std::vector<std::string>& extraEnv = {}) {
+  ProgramResult result;
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings(extraEnv);
+  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (rc == 0) {
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.started = true;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ::close(pipeFds[0]);
+  return result;
+}
+
+inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes 0..n-1 of a stream that tells its own position and its seed.
+inline std::vector<std::uint8_t> Pattern(std::size_t n, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(n);
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes[i] = static_cast<std::uint8_t>(x >> 16);
+  }
+  return bytes;
+}
+
+// Writes a stream at `path` (storages separated by '/') into an open root.
+inline bool PutStream(StoreStorage* root, const std::string& path,
+                      const std::vector<std::uint8_t>& data) {
+  std::vector<StoreStorage*> held;
+  StoreStorage* at = root;
+  std::size_t begin = 0;
+  bool ok = true;
+  for (std::size_t slash; ok && (slash = path.find('/', begin)) != std::string::npos;
+       begin = slash + 1) {
+    const std::string part = path.substr(begin, slash - begin);
+    StoreStorage* next = StoreOpenStorage(at, part);
+    if (!next) next = StoreCreateStorage(at, part);
+    ok = next != nullptr;
+    if (ok) held.push_back(at = next);
+  }
+  if (ok) {
+    StoreStream* stream = StoreOpenOrCreateStream(at, path.substr(begin));
+    ok = stream && StoreWrite(stream, data.data(), data.size()) == data.size();
+    StoreCloseStream(stream);
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) StoreCloseStorage(*it);
+  return ok;
+}
+
+// The whole content of a stream at `path`; false when any step is missing.
+inline bool GetStream(StoreStorage* root, const std::string& path,
+                      std::vector<std::uint8_t>& data) {
+  std::vector<StoreStorage*> held;
+  StoreStorage* at = root;
+  std::size_t begin = 0;
+  bool ok = true;
+  for (std::size_t slash; ok && (slash = path.find('/', begin)) != std::string::npos;
+       begin = slash + 1) {
+    at = StoreOpenStorage(at, path.substr(begin, slash - begin));
+    ok = at != nullptr;
+    if (ok) held.push_back(at);
+  }
+  if (ok) {
+    StoreStream* stream = StoreOpenStream(at, path.substr(begin));
+    ok = stream != nullptr;
+    if (ok) {
+      data.assign(StoreStreamSize(stream), 0);
+      ok = StoreRead(stream, data.data(), data.size()) == data.size();
+    }
+    StoreCloseStream(stream);
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) StoreCloseStorage(*it);
+  return ok;
+}
+
+inline std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+inline void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// One directory entry as stored in a version 3 file.
+struct RawEntry {
+  std::u16string name;
+  std::uint8_t type = 0, colour = 0;
+  std::uint32_t left = 0, right = 0, child = 0, start = 0, size = 0;
+};
+constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
+
+// Byte offset of sector s in a version 3 file.
+inline std::size_t SectorOffset(std::uint32_t s) { return (std::size_t{s} + 1) * 512; }
+
+// Byte offsets of the directory's sectors, found through the FAT sectors named in the
+// header (enough for the files of these tests); empty when the chain leaves the file.
+inline std::vector<std::size_t> DirectorySectorOffsets(const std::vector<std::uint8_t>& file) {
+  std::vector<std::size_t> offsets;
+  if (file.size() < 512) return offsets;
+  const std::uint32_t fatCount = std::min<std::uint32_t>(Get32(file, 44), 109);
+  std::vector<std::uint32_t> fat;
+  for (std::uint32_t i = 0; i < fatCount; ++i) {
+    const std::size_t at = SectorOffset(Get32(file, 76 + 4 * i));
+    if (at + 512 > file.size()) return {};
+    for (int j = 0; j < 128; ++j) fat.push_back(Get32(file, at + 4 * j));
+  }
+  for (std::uint32_t s = Get32(file, 48); s < fat.size() && offsets.size() < fat.size(); s = fat[s])
+    offsets.push_back(SectorOffset(s));
+  return offsets;
+}
+
+inline std::vector<RawEntry> RawDirectory(const std::vector<std::uint8_t>& file) {
+  std::vector<RawEntry> entries;
+  for (std::size_t sector : DirectorySectorOffsets(file)) {
+    for (std::size_t at = sector; at < sector + 512 && at + 128 <= file.size(); at += 128) {
+      RawEntry e;
+      const std::uint32_t units =
+          std::min<std::uint32_t>(file[at + 64] | file[at + 65] << 8, 64) / 2;
+      for (std::uint32_t i = 0; i + 1 < units; ++i)
+        e.name.push_back(static_cast<char16_t>(file[at + 2 * i] | file[at + 2 * i + 1] << 8));
+      e.type = file[at + 66];
+      e.colour = file[at + 67];
+      e.left = Get32(file, at + 68);
+      e.right = Get32(file, at + 72);
+      e.child = Get32(file, at + 76);
+      e.start = Get32(file, at + 116);
+      e.size = Get32(file, at + 120);
+      entries.push_back(e);
+    }
+  }
+  return entries;
+}
+
+}  // namespace store_test
