@@ -1,0 +1,163 @@
+// Enemy aircraft: the nineteen aircraft types, CEnemyShip with its construction and birth,
+// and the afterburner flames of the alien craft. The script reader constructs every
+// aircraft at mission start; Birth brings one into the air (mesh list, rotors, flames).
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "core/math.h"
+#include "mission/mission.h"
+#include "world/objects.h"
+
+// The common models every aircraft shares, in the order model loading fills them.
+enum FixedModel : int {
+  FIXED_ROTORHELI1,
+  FIXED_ROTORHELI2,
+  FIXED_ROTORCRAFT1,
+  FIXED_ROTORBOMB1,
+  FIXED_MISSILE1,
+  FIXED_GILZA1,
+  FIXED_MUSOR1,
+  FIXED_MUSOR2,
+  FIXED_MUSOR3,
+  FIXED_ROTORCRUSH,
+  FIXED_BOMB1,
+  FIXED_MISSILE1_1,
+  FIXED_MODEL_COUNT
+};
+// Mesh slots of the fixed models; -1 until model loading fills them.
+extern std::array<std::int32_t, FIXED_MODEL_COUNT> g_FixedModels;
+
+struct AircraftType {
+  std::uint32_t kind;     // display kind; kinds share behaviour code paths
+  const char* bodyModel;  // body mesh in the mesh pack
+  float hitRadius;        // also the radius the body model is scaled to
+  float life;             // hit points at skill Pro
+  std::int32_t engineSound;
+  float explosionFireSize;
+};
+
+inline constexpr std::array<AircraftType, AIRCRAFT_TYPE_COUNT> kAircraftTypes{{
+    {20, "a6m5.x", 11.0f, 45, 1, 10},  // sound 1 "ME109"
+    {21, "ki48ii.x", 21.0f, 85, 1, 10},
+    {22, "me109_1.x", 9.5f, 50, 1, 10},
+    {23, "me109_2.x", 9.5f, 50, 1, 10},
+    {24, "do217.x", 29.5f, 100, 7, 25},  // sound 7 "BOMBER"
+    {25, "fw200.x", 32.0f, 150, 7, 32},
+    {26, "ah64.x", 15.5f, 200, 2, 16},  // sound 2 "HELICOPT"
+    {27, "ah64d.x", 15.5f, 200, 2, 10},
+    {26, "Eurocopter.x", 14.0f, 250, 3, 16},  // sound 3 "HELICOPT2"
+    {27, "Eurocopter_2.x", 14.0f, 250, 3, 10},
+    {26, "ka50.x", 14.5f, 325, 3, 16},
+    {27, "ka50_2.x", 14.5f, 325, 3, 10},
+    {28, "mi24.x", 18.5f, 310, 2, 16},
+    {29, "su25.x", 15.5f, 200, 8, 15.5f},  // sound 8 "SU25FLY"
+    {30, "a_craft1.x", 20.5f, 450, 4, 10},  // sound 4 "ALIEN_FLY2"
+    {31, "a_craft2.x", 25.0f, 400, 4, 10},
+    {32, "a_craft3.x", 55.5f, 2500, 4, 65},
+    {33, "a_craft4.x", 21.5f, 450, 4, 10},
+    {32, "a_craft5.x", 110.0f, 15000, 4, 105},
+}};
+
+constexpr bool IsHelicopter(std::uint32_t type) { return type >= 6 && type <= 12; }
+constexpr bool IsAlienCraft(std::uint32_t type) { return type >= 14 && type <= 18; }
+
+// Birth conditions of a waiting aircraft (birthMode).
+constexpr std::int32_t BIRTH_EMPTY_SKY = -1;  // when no enemy is in the air
+constexpr std::int32_t BIRTH_WHEN_BORN = 1;   // when intruder birthRef is in the air
+constexpr std::int32_t BIRTH_WHEN_DEAD = 2;   // when intruder birthRef is destroyed
+
+constexpr int MAX_ROTORS = 4;
+constexpr int MAX_BURNERS = 6;
+constexpr int ENGINE_SOUND_COPIES = 10;
+
+// The looping engine sounds, ten copies of each sound number. The sound layer installs
+// one; without it aircraft fly silent.
+class EngineSoundCopies {
+ public:
+  virtual ~EngineSoundCopies() = default;
+  virtual bool IsPlaying(int sound, int copy) = 0;
+  // Restores the copy when its buffer was lost, refills and rewinds it, plays it looping.
+  virtual void PlayLoop(int sound, int copy) = 0;
+  virtual void Stop(int sound, int copy) = 0;
+};
+void SetEngineSounds(EngineSoundCopies* sounds);
+
+class CAfterburning;
+
+class CEnemyShip : public DisplayObject {
+ public:
+  // type 0..18 (others fall back to 0); s1, s2, s3 the script's speed triple: speed,
+  // minimum and maximum speed. skill SKILL_NOVICE gives 0.65 of the hit points.
+  CEnemyShip(float x, float y, float z, float vx, float vy, float vz, std::uint32_t type,
+             float s1, float s2, float s3, int skill);
+
+  // The flight, damage and destruction come with the pilot; until then a born aircraft
+  // holds its place.
+  std::int32_t Move(float dt) override;
+  // Engine loop on the first free copy of its sound; StopSound stops the copy it took.
+  void StartSound() override;
+  void StopSound() override;
+  const Matrix* WorldMatrix() const override { return &world; }
+
+  float roll = 0, yaw = 0, pitch = 0;  // radians, about z, y and x
+  float targetRoll = 0, targetYaw = 0, targetPitch = 0;
+  float spinRoll = 0, spinYaw = 0, spinPitch = 0;  // tumble steps once shot down
+  std::uint32_t type = 0;
+  float life = 0;
+  float smokeLife = 0;  // below it the aircraft trails smoke
+  std::int32_t mode = 0;  // 0 follow the path, 1 attack run, 2 evade
+  std::int32_t closingIn = 0;
+  std::int32_t closingPoint = 0;
+  float closingTime = 0;
+  float evadeTime = 0;
+  float evadeDuration = 0;
+  std::int32_t resumeMode = 0;
+  float evadeTurnMin = 0, evadeTurnMax = 0, evadeTurnAdd = 0, evadeClimbMin = 0, evadeClimbMax = 0;
+  Vector3 evadeTarget;
+  float speed = 0, minSpeed = 0, maxSpeed = 0;
+  float accel = 0, decel = 0;  // units per second squared
+  Matrix world = MatrixIdentity();
+  std::int32_t pathPoint = 0, pathSlot = 0, pathListLen = 0;
+  std::array<std::int32_t, MAX_PATH_NUMBERS> pathList{};  // zero-based path numbers
+  std::int32_t targetBuilding = 0;
+  float attackDelay = 0, fireDelay = 0;
+  float aimHeight = 0, attackRange = 0, pullOutRange = 0;
+  float hitFlash = 0;
+  float evadeLifeMark = 0, evadeDamage = 0, evadeClock = 0, evadeInterval = 0;
+  float skipLifeMark = 0, skipDamage = 0, skipClock = 0, skipInterval = 0;
+  float smokeInterval = 0;
+  float smokeTimer = 0;
+  float fallTime = 0;  // seconds a shot-down aircraft burns
+  std::int32_t birthMode = 0, birthRef = 0, seqNo = 0;
+  std::int32_t rotorCount = 0;
+  std::array<CRotate*, MAX_ROTORS> rotors{};  // owned by the mesh list
+  std::int32_t burnerCount = 0;
+  std::array<CAfterburning*, MAX_BURNERS> burners{};  // owned by sprite list 3
+  float birthDelay = 0;
+  std::int32_t isTarget = 0;
+  std::int32_t enginePlaying = 0;
+  std::int32_t engineSound = 0;
+  std::int32_t engineCopy = 0;
+  std::int32_t killValue = 0;
+  std::int32_t shotDown = 0;
+};
+
+// Brings the aircraft into the air: rotors into the mesh list, afterburner flames into
+// sprite list 3, intruder state "in the air", the aircraft itself into the mesh list.
+void Birth(CEnemyShip* aircraft);
+
+// An afterburner flame of an alien craft. Its pos is its offset in the aircraft's frame;
+// it stays hidden until its first Move copies the aircraft's visible flag.
+class CAfterburning : public C3DSprite {
+ public:
+  CAfterburning(const Vector3& offset, const Vector3& velocity, std::int32_t type, float baseSize,
+                DisplayObject* parent);
+  std::int32_t Move(float dt) override;
+
+  std::int32_t detached = 0;  // set by the aircraft when it dies; Move returns it
+  DisplayObject* parent;
+  Matrix world = MatrixIdentity();
+  float baseSize;
+  std::int32_t type;
+};

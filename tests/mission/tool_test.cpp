@@ -1,0 +1,90 @@
+// flakton-mission, run as a script writer runs it.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+ToolRun RunTool(std::vector<std::string> args) {
+  args.insert(args.begin(), std::string(FLAK_BUILD_DIR) + "/bin/flakton-mission");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipeFds[2];
+  ToolRun run;
+  if (pipe(pipeFds) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  if (spawned != 0) return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Sample() { return std::string(FLAK_SOURCE_DIR) + "/tests/mission/data/harbour.txt"; }
+
+TEST(MissionTool, CheckPassesACleanScript) {
+  const ToolRun run = RunTool({"check", Sample()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(MissionTool, CheckReportsProblemsWithFileAndLine) {
+  const std::string broken = testing::TempDir() + "/broken_script.txt";
+  std::ofstream(broken) << "messages\n messagecolor 1 2 3 4\nguns {\n available guns 1\n default gun 12\n";
+  const ToolRun run = RunTool({"check", broken});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(broken + ":1: \"messages {\" not found; skipped: \"messagecolor\"\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(broken + ":5: default gun 12 does not exist"), std::string::npos) << run.out;
+}
+
+TEST(MissionTool, DumpWritesEveryFieldAndTheAircraft) {
+  const ToolRun pro = RunTool({"dump", Sample()});
+  EXPECT_EQ(pro.status, 0);
+  for (const char* part :
+       {"{\"name\":\"Harbour Watch\",", "\"landLayers\":[{\"mesh\":-1,", "\"grassX\":[-200,200]",
+        "\"paths\":[{\"count\":3,\"points\":[[0,157,-500],", "\"intruderState\":[1,0,0,0]",
+        "\"messageColor\":4294967040", "\"fogStart\":600.8",
+        "\"aircraft\":[{\"seqNo\":0,\"type\":0,\"kind\":20,\"pos\":[0,200,-1500],\"speed\":30,\"minSpeed\":30,"
+        "\"maxSpeed\":165,\"roll\":0.1,\"yaw\":3.14,\"pitch\":0.2,\"life\":45,\"killValue\":45,\"pathList\":[0,1],"
+        "\"birthMode\":0,\"birthRef\":0,\"birthDelay\":0,\"isTarget\":0,\"list\":\"air\"}",
+        "\"birthDelay\":100,\"isTarget\":0,\"list\":\"time\"}", "\"birthMode\":2,\"birthRef\":0,",
+        "\"birthMode\":-1,"})
+    EXPECT_NE(pro.out.find(part), std::string::npos) << part;
+
+  const ToolRun novice = RunTool({"dump", Sample(), "--skill", "1"});
+  EXPECT_NE(novice.out.find("\"maxSpeed\":115.5,"), std::string::npos);
+  EXPECT_NE(novice.out.find("\"life\":29.25,\"killValue\":29,"), std::string::npos);
+}
+
+TEST(MissionTool, BadUseIsExitTwo) {
+  EXPECT_EQ(RunTool({"dump"}).status, 2);
+  EXPECT_EQ(RunTool({"dump", Sample(), "--skill", "4"}).status, 2);
+  EXPECT_EQ(RunTool({"check", std::string(FLAK_SOURCE_DIR) + "/no/such/script.txt"}).status, 2);
+}
+
+}  // namespace

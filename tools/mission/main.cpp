@@ -1,0 +1,100 @@
+// flakton-mission: the game's own script reader, for script writers.
+//   flakton-mission check FILE              one line per problem; exit 0 clean, 1 problems
+//   flakton-mission dump FILE [--skill N]   the parsed mission as one JSON object
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mission/mission.h"
+#include "mission_dump.h"
+#include "world/enemy/enemy.h"
+#include "world/objects.h"
+
+namespace {
+
+int Usage() {
+  std::fputs(
+      "usage: flakton-mission check FILE\n"
+      "       flakton-mission dump FILE [--skill N]   (N: 1 Novice, 2 Pro, 3 Ace; default 2)\n",
+      stderr);
+  return 2;
+}
+
+// The script bytes. Scripts from the mission pack will come through the mission loader
+// (a "--pack FILE --name LEVELeMM" source); until then only plain files.
+std::optional<std::string> ReadScript(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+class ProblemPrinter : public MissionDiagnostics {
+ public:
+  explicit ProblemPrinter(std::string file) : file_(std::move(file)) {}
+  void Problem(int line, const std::string& text) override {
+    std::cout << file_ << ':' << line << ": " << text << '\n';
+    ++count_;
+  }
+  int count() const { return count_; }
+
+ private:
+  std::string file_;
+  int count_ = 0;
+};
+
+// What mission start does before it hands a script to the reader.
+void PrepareMission() {
+  FreeMission();
+  g_MissionInfo.enemiesInAir = 0;
+  g_MissionInfo.intruderCount = 0;
+  g_MissionInfo.typesUsed.fill(0);
+  ClearDisplayLists();
+  CreateListStubs();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string command = argv[1];
+  const std::string file = argv[2];
+  int skill = SKILL_PRO;
+  for (int i = 3; i < argc; ++i) {
+    if (command == "dump" && std::strcmp(argv[i], "--skill") == 0 && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (value != "1" && value != "2" && value != "3") return Usage();
+      skill = value[0] - '0';
+    } else {
+      return Usage();
+    }
+  }
+  if (command != "check" && command != "dump") return Usage();
+
+  const std::optional<std::string> script = ReadScript(file);
+  if (!script) {
+    std::cerr << "flakton-mission: cannot read " << file << '\n';
+    return 2;
+  }
+
+  PrepareMission();
+  int status = 0;
+  if (command == "check") {
+    ProblemPrinter printer(file);
+    ParseMission(script->data(), script->size(), skill, &printer);
+    status = printer.count() ? 1 : 0;
+  } else {
+    AircraftRecorder recorder;
+    ParseMission(script->data(), script->size(), skill, &recorder);
+    std::cout << MissionJson(g_MissionInfo, recorder.aircraft) << '\n';
+  }
+  ClearDisplayLists();
+  FreeMission();
+  return status;
+}
