@@ -81,9 +81,24 @@ TEST(MissionTool, DumpWritesEveryFieldAndTheAircraft) {
   EXPECT_NE(novice.out.find("\"life\":29.25,\"killValue\":29,"), std::string::npos);
 }
 
+TEST(MissionTool, DumpFromAPackReadsTheStreamThroughTheGamesLoader) {
+  // The build packs the shipped scripts; the pack form must give what the file form gives.
+  const std::string pack = std::string(FLAK_BUILD_DIR) + "/data/levels.dat";
+  const std::string script = std::string(FLAK_SOURCE_DIR) + "/data/missions/LEVEL201.txt";
+  const ToolRun fromFile = RunTool({"dump", script, "--skill", "1"});
+  const ToolRun fromPack = RunTool({"dump", "--pack", pack, "--name", "LEVEL201", "--skill", "1"});
+  EXPECT_EQ(fromPack.status, 0);
+  EXPECT_EQ(fromPack.out, fromFile.out);
+  EXPECT_NE(fromPack.out.find("\"aircraft\":[{"), std::string::npos);
+  EXPECT_EQ(RunTool({"dump", "--pack", pack, "--name", "LEVEL999"}).status, 2);
+}
+
 TEST(MissionTool, BadUseIsExitTwo) {
   EXPECT_EQ(RunTool({"dump"}).status, 2);
   EXPECT_EQ(RunTool({"dump", Sample(), "--skill", "4"}).status, 2);
+  EXPECT_EQ(RunTool({"dump", "--pack", "levels.dat"}).status, 2);
+  EXPECT_EQ(RunTool({"dump", Sample(), "--pack", "levels.dat", "--name", "LEVEL101"}).status, 2);
+  EXPECT_EQ(RunTool({"check", "--pack", "levels.dat", "--name", "LEVEL101"}).status, 2);
   EXPECT_EQ(RunTool({"check", std::string(FLAK_SOURCE_DIR) + "/no/such/script.txt"}).status, 2);
 }
 

@@ -1,6 +1,7 @@
 // flakton-mission: the game's own script reader, for script writers.
 //   flakton-mission check FILE              one line per problem; exit 0 clean, 1 problems
 //   flakton-mission dump FILE [--skill N]   the parsed mission as one JSON object
+//   flakton-mission dump --pack FILE --name LEVELeMM [--skill N]   the same, from a pack
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "mission/mission.h"
+#include "mission/pack.h"
 #include "mission_dump.h"
 #include "world/enemy/enemy.h"
 #include "world/objects.h"
@@ -20,13 +22,13 @@ namespace {
 int Usage() {
   std::fputs(
       "usage: flakton-mission check FILE\n"
-      "       flakton-mission dump FILE [--skill N]   (N: 1 Novice, 2 Pro, 3 Ace; default 2)\n",
+      "       flakton-mission dump FILE [--skill N]   (N: 1 Novice, 2 Pro, 3 Ace; default 2)\n"
+      "       flakton-mission dump --pack FILE --name LEVELeMM [--skill N]\n",
       stderr);
   return 2;
 }
 
-// The script bytes. Scripts from the mission pack will come through the mission loader
-// (a "--pack FILE --name LEVELeMM" source); until then only plain files.
+// The bytes of a plain script file.
 std::optional<std::string> ReadScript(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -64,20 +66,40 @@ void PrepareMission() {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
-  const std::string file = argv[2];
+  if (command != "check" && command != "dump") return Usage();
+  std::string file, pack, name;
   int skill = SKILL_PRO;
-  for (int i = 3; i < argc; ++i) {
-    if (command == "dump" && std::strcmp(argv[i], "--skill") == 0 && i + 1 < argc) {
+  for (int i = 2; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (command == "dump" && std::strcmp(argv[i], "--skill") == 0 && hasValue) {
       const std::string value = argv[++i];
       if (value != "1" && value != "2" && value != "3") return Usage();
       skill = value[0] - '0';
+    } else if (command == "dump" && std::strcmp(argv[i], "--pack") == 0 && hasValue) {
+      pack = argv[++i];
+    } else if (command == "dump" && std::strcmp(argv[i], "--name") == 0 && hasValue) {
+      name = argv[++i];
+    } else if (argv[i][0] != '-' && file.empty()) {
+      file = argv[i];
     } else {
       return Usage();
     }
   }
-  if (command != "check" && command != "dump") return Usage();
+  // Either a script file, or a stream of a mission pack read through the game's loader.
+  const bool fromPack = !pack.empty() || !name.empty();
+  if (fromPack ? pack.empty() || name.empty() || !file.empty() : file.empty()) return Usage();
 
-  const std::optional<std::string> script = ReadScript(file);
+  std::optional<std::string> script;
+  if (!pack.empty()) {
+    script = LoadPackScript(pack, name);
+    if (script->empty()) {
+      std::cerr << "flakton-mission: no script " << name << " in " << pack << '\n';
+      return 2;
+    }
+    file = pack + ":" + name;
+  } else {
+    script = ReadScript(file);
+  }
   if (!script) {
     std::cerr << "flakton-mission: cannot read " << file << '\n';
     return 2;
