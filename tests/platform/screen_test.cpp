@@ -32,12 +32,20 @@ class ScreenWindow : public ::testing::Test {
   // Takes messages until one of the wanted kind arrives, or gives up after a few seconds
   // (a bound for a broken build, not a speed check). Paint messages come whenever the
   // server exposes the window and are dropped unless asked for.
+  // Waits for a message of this kind, keeping the others (in order) for later waits.
   bool WaitFor(std::uint32_t kind, Message& out) {
+    for (auto it = taken.begin(); it != taken.end(); ++it) {
+      if (it->message == kind) {
+        out = *it;
+        taken.erase(it);
+        return true;
+      }
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
       while (window->Peek(out, true)) {
         if (out.message == kind) return true;
-        if (out.message != WM_PAINT) taken.push_back(out);
+        taken.push_back(out);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,0 +1,989 @@
+// The device on OpenGL 3.3 core through libepoxy. The game draws into a back buffer of its
+// own (a framebuffer object with the chosen colour format and a 16-bit depth buffer), so
+// destination alpha, depth precision and the back-buffer size are the device's and not the
+// window system's; Present scales that buffer onto the window.
+#include "platform/device_gl.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/device_gl_shaders.h"
+#include "platform/device_state.h"
+#include "platform/sdl_window.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+using namespace device_internal;
+
+namespace {
+
+// Stages whose operations the fragment shader carries out.
+constexpr std::uint32_t kShaderStages = 2;
+// Texture unit for uploads, so they never disturb what the stages have bound.
+constexpr GLenum kUploadUnit = GL_TEXTURE0 + 7;
+
+// The OpenGL context. It is current on a hidden window of its own and only moves to the
+// game's window to present, so device objects can be released whatever has become of
+// that window.
+class GLContext {
+ public:
+  static std::shared_ptr<GLContext> Create(HRESULT& hr) {
+    // Video and the OpenGL library stay loaded for the rest of the process once a device
+    // has run: unloading them would unload the OpenGL driver, losing what the driver keeps
+    // for the process, only to load it again for the next device.
+    static bool videoUp = false;
+    if (!videoUp)
+      videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!videoUp) {
+      DebugOutput(std::string("OpenGL device: ") + SDL_GetError() + "\n");
+      hr = D3DERR_NOTAVAILABLE;
+      return nullptr;
+    }
+    auto gl = std::shared_ptr<GLContext>(new GLContext);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    gl->hidden_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (gl->hidden_) gl->context_ = SDL_GL_CreateContext(gl->hidden_);
+    if (!gl->context_) {
+      DebugOutput(std::string("OpenGL device: ") + SDL_GetError() + "\n");
+      hr = D3DERR_NOTAVAILABLE;
+      return nullptr;
+    }
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
+      DebugOutput("OpenGL device: OpenGL 3.3 core is not available\n");
+      hr = D3DERR_NOTAVAILABLE;
+      return nullptr;
+    }
+    hr = S_OK;
+    return gl;
+  }
+
+  ~GLContext() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (hidden_) SDL_DestroyWindow(hidden_);
+  }
+
+  void MakeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != hidden_)
+      SDL_GL_MakeCurrent(hidden_, context_);
+  }
+  bool MakeCurrentOn(SDL_Window* window) { return SDL_GL_MakeCurrent(window, context_) == 0; }
+
+ private:
+  GLContext() = default;
+  SDL_Window* hidden_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+struct GLTextureFormat {
+  GLenum format, type;
+  bool opaque;  // no alpha in the texels: alpha reads as 1
+};
+
+GLTextureFormat TextureFormatOf(std::uint32_t format) {
+  switch (format) {
+    case D3DFMT_A8R8G8B8:
+      return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
+    case D3DFMT_X8R8G8B8:
+      return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true};
+    case D3DFMT_R5G6B5:
+      return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true};
+    case D3DFMT_X1R5G5B5:
+      return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true};
+    case D3DFMT_A1R5G5B5:
+      return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false};
+    default:
+      return {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false};  // A4R4G4B4
+  }
+}
+
+class GLTexture final : public MemoryTexture {
+ public:
+  GLTexture(std::shared_ptr<GLContext> gl, std::uint32_t id, std::uint64_t device,
+            std::uint32_t pool, std::uint32_t usage, std::uint32_t format, std::uint32_t width,
+            std::uint32_t height, std::uint32_t levels)
+      : MemoryTexture(id, device, pool, usage, format, width, height, levels), gl_(std::move(gl)) {
+    GLTextureFormat f = TextureFormatOf(format);
+    glGenTextures(1, &name_);
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    // Every level starts as the zeros of the memory copy; 8 bits per channel hold every
+    // format's values exactly.
+    for (std::uint32_t level = 0; level < levels; ++level)
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(LevelWidth(level)),
+                   GLsizei(LevelHeight(level)), 0, f.format, f.type, LevelBytes(level).data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    if (f.opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  }
+  ~GLTexture() override {
+    gl_->MakeCurrent();
+    glDeleteTextures(1, &name_);
+  }
+  GLuint name() const { return name_; }
+
+ protected:
+  void Upload(std::uint32_t level) override {
+    gl_->MakeCurrent();
+    GLTextureFormat f = TextureFormatOf(format());
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(LevelWidth(level)),
+                    GLsizei(LevelHeight(level)), f.format, f.type, LevelBytes(level).data());
+  }
+
+ private:
+  std::shared_ptr<GLContext> gl_;
+  GLuint name_ = 0;
+};
+
+// Vertex and index buffers alike; uploads go through the copy-write target so they never
+// disturb the vertex array's bindings.
+template <class Base>
+class GLBuffer final : public Base {
+ public:
+  template <class... Args>
+  explicit GLBuffer(std::shared_ptr<GLContext> gl, Args... args)
+      : Base(args...), gl_(std::move(gl)) {
+    usage_ = (this->Usage() & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glGenBuffers(1, &name_);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), this->bytes().data(), usage_);
+  }
+  ~GLBuffer() override {
+    gl_->MakeCurrent();
+    glDeleteBuffers(1, &name_);
+  }
+  GLuint name() const { return name_; }
+
+ protected:
+  void Upload(std::uint32_t offset, std::uint32_t size, bool discard) override {
+    gl_->MakeCurrent();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    // A discarded buffer gets fresh storage, so the draws still reading the old contents
+    // never hold up the refill.
+    if (discard)
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), this->bytes().data(), usage_);
+    else if (size > 0)
+      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
+                      this->bytes().data() + offset);
+  }
+
+ private:
+  std::shared_ptr<GLContext> gl_;
+  GLuint name_ = 0;
+  GLenum usage_ = GL_STATIC_DRAW;
+};
+
+using GLVertexBuffer = GLBuffer<MemoryVertexBuffer>;
+using GLIndexBuffer = GLBuffer<MemoryIndexBuffer>;
+
+GLenum CompareFunction(std::uint32_t cmp) {
+  constexpr GLenum kFunctions[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return cmp < std::size(kFunctions) ? kFunctions[cmp] : GL_ALWAYS;
+}
+
+GLenum BlendFactor(std::uint32_t blend) {
+  constexpr GLenum kFactors[] = {GL_ONE,
+                                 GL_ZERO,
+                                 GL_ONE,
+                                 GL_SRC_COLOR,
+                                 GL_ONE_MINUS_SRC_COLOR,
+                                 GL_SRC_ALPHA,
+                                 GL_ONE_MINUS_SRC_ALPHA,
+                                 GL_DST_ALPHA,
+                                 GL_ONE_MINUS_DST_ALPHA,
+                                 GL_DST_COLOR,
+                                 GL_ONE_MINUS_DST_COLOR,
+                                 GL_SRC_ALPHA_SATURATE};
+  return blend < std::size(kFactors) ? kFactors[blend] : GL_ONE;
+}
+
+GLenum BlendEquation(std::uint32_t op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT:
+      return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+      return GL_MIN;
+    case D3DBLENDOP_MAX:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
+  }
+}
+
+GLenum AddressMode(std::uint32_t mode) {
+  switch (mode) {
+    case D3DTADDRESS_MIRROR:
+      return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+      return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_REPEAT;
+  }
+}
+
+GLenum MinFilter(std::uint32_t min, std::uint32_t mip) {
+  bool linear = min >= D3DTEXF_LINEAR;
+  if (mip == D3DTEXF_NONE) return linear ? GL_LINEAR : GL_NEAREST;
+  if (mip == D3DTEXF_POINT) return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+}
+
+GLenum PrimitiveMode(std::uint32_t type) {
+  switch (type) {
+    case D3DPT_POINTLIST:
+      return GL_POINTS;
+    case D3DPT_LINELIST:
+      return GL_LINES;
+    case D3DPT_LINESTRIP:
+      return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP:
+      return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN:
+      return GL_TRIANGLE_FAN;
+    default:
+      return GL_TRIANGLES;
+  }
+}
+
+std::array<float, 4> ColorOf(std::uint32_t argb) {
+  return {float(argb >> 16 & 0xFF) / 255.0f, float(argb >> 8 & 0xFF) / 255.0f,
+          float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
+}
+
+// Inverse transpose of the upper 3 × 3 of m (row vectors), as normals need it; zero when
+// the matrix is singular.
+std::array<float, 9> NormalMatrix(const Matrix& m) {
+  double a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+  double d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+  double g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+  double cof[9] = {e * i - f * h, f * g - d * i, d * h - e * g, c * h - b * i, a * i - c * g,
+                   b * g - a * h, b * f - c * e, c * d - a * f, a * e - b * d};
+  double det = a * cof[0] + b * cof[1] + c * cof[2];
+  std::array<float, 9> r{};
+  if (det == 0.0 || !std::isfinite(det)) return r;
+  // The transpose of the inverse is the cofactor matrix over the determinant.
+  for (int k = 0; k < 9; ++k) r[k] = float(cof[k] / det);
+  return r;
+}
+
+struct Uniforms {
+  GLint pretransformed, viewport, depthRange, remapDepth, worldView, projection, normalMatrix;
+  GLint lighting, normalize, localViewer, specular, globalAmbient, material, materialPower,
+      materialSource, lightCount, lightType, lightDiffuse, lightSpecular, lightAmbient,
+      lightPosition, lightDirection, lightAttenuation, lightSpot;
+  GLint vertexFog, rangeFog, fogParams, texGen, texComponents, texTransform, texMatrix;
+  GLint texture0, texture1, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2,
+      textureFactor, flatShading, alphaFunc, alphaRef, fogMode, fogColor;
+};
+
+class GLDevice final : public StateDevice<Device> {
+ public:
+  explicit GLDevice(SDL_Window* screen) : screen_(screen) {}
+
+  ~GLDevice() override {
+    ReleaseBindings();
+    if (!gl_) return;
+    gl_->MakeCurrent();
+    DeleteTargets();
+    glDeleteProgram(program_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteSamplers(GLsizei(samplers_.size()), samplers_.data());
+    glDeleteTextures(1, &white_);
+  }
+
+  HRESULT Init(const PresentParameters& parameters, const GLDeviceOptions& options) {
+    HRESULT hr = S_OK;
+    gl_ = GLContext::Create(hr);
+    if (!gl_) return hr;
+    if (screen_) {
+      // The context has to be able to draw on the game's window too.
+      bool usable = gl_->MakeCurrentOn(screen_);
+      gl_->MakeCurrent();
+      if (!usable) {
+        DebugOutput(std::string("OpenGL device: ") + SDL_GetError() + "\n");
+        return D3DERR_NOTAVAILABLE;
+      }
+    }
+    if (!BuildProgram()) return D3DERR_NOTAVAILABLE;
+    remapDepth_ = true;
+    if (options.useClipControl &&
+        (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+      glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+      remapDepth_ = false;
+    }
+    // Clockwise on screen is the front, and flat shading takes a triangle's first vertex.
+    glFrontFace(GL_CW);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenSamplers(GLsizei(samplers_.size()), samplers_.data());
+    for (std::uint32_t stage = 0; stage < kShaderStages; ++stage)
+      glBindSampler(stage, samplers_[stage]);
+    const std::uint32_t white = 0xFFFFFFFF;
+    glGenTextures(1, &white_);
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    caps_.maxTextureWidth = caps_.maxTextureHeight = std::uint32_t(maxTexture);
+    caps_.maxTextureBlendStages = caps_.maxSimultaneousTextures = kShaderStages;
+    caps_.maxActiveLights = kMaxLights;
+    caps_.presentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
+
+    PresentParameters resolved = parameters;
+    if (HRESULT reset = DoReset(resolved); FAILED(reset)) return reset;
+    Start(resolved, caps_);
+    if (glGetError() != GL_NO_ERROR) return D3DERR_NOTAVAILABLE;
+    return S_OK;
+  }
+
+ protected:
+  bool ScreenAvailable() override {
+    // Only a full-screen game loses its screen: when it is minimised or hidden (the
+    // player switched away from it).
+    if (!screen_ || parameters_.windowed) return true;
+    return !(SDL_GetWindowFlags(screen_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+  }
+
+  HRESULT DoClear(std::uint32_t flags, std::uint32_t color, float z) override {
+    gl_->MakeCurrent();
+    const D3DVIEWPORT8& v = state_.viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(v.X), GLint(parameters_.backBufferHeight - v.Y - v.Height), GLsizei(v.Width),
+              GLsizei(v.Height));
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+      auto c = ColorOf(color);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearColor(c[0], c[1], c[2], c[3]);
+      bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+      glDepthMask(GL_TRUE);
+      glClearDepth(z);
+      bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+    // The write masks follow the render states again at the next draw.
+    dirty_ |= kDirtyRenderStates;
+    return S_OK;
+  }
+
+  HRESULT DoDraw(const DrawRequest& request) override {
+    gl_->MakeCurrent();
+    Sync();
+    GLenum mode = PrimitiveMode(request.type);
+    if (!request.indexed) {
+      glDrawArrays(mode, GLint(request.startVertex), GLsizei(request.vertexCount));
+      return S_OK;
+    }
+    auto* indices = static_cast<MemoryIndexBuffer*>(state_.indices.get());
+    std::uintptr_t offset = std::uintptr_t(request.startIndex) * indices->IndexSize();
+    glDrawElementsBaseVertex(mode, GLsizei(request.vertexCount),
+                             indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(offset), GLint(state_.baseVertexIndex));
+    return S_OK;
+  }
+
+  HRESULT DoPresent() override {
+    gl_->MakeCurrent();
+    if (!screen_) {
+      glFlush();
+      return S_OK;
+    }
+    if (!gl_->MakeCurrentOn(screen_)) return E_FAIL;
+    // A window presents at once; full screen waits for the display unless told not to.
+    int interval =
+        parameters_.windowed || parameters_.presentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE
+            ? 0
+            : 1;
+    if (interval != swapInterval_) {
+      SDL_GL_SetSwapInterval(interval);
+      swapInterval_ = interval;
+    }
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(screen_, &width, &height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bool same = std::uint32_t(width) == parameters_.backBufferWidth &&
+                std::uint32_t(height) == parameters_.backBufferHeight;
+    glBlitFramebuffer(0, 0, GLint(parameters_.backBufferWidth), GLint(parameters_.backBufferHeight),
+                      0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    // The window is opaque whatever the back buffer's alpha says.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(screen_);
+    gl_->MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    dirty_ |= kDirtyRenderStates;
+    return S_OK;
+  }
+
+  HRESULT DoReset(PresentParameters& p) override {
+    gl_->MakeCurrent();
+    if (p.backBufferFormat == D3DFMT_UNKNOWN) p.backBufferFormat = D3DFMT_X8R8G8B8;
+    if (p.enableAutoDepthStencil && p.autoDepthStencilFormat != D3DFMT_D16)
+      return D3DERR_INVALIDCALL;
+    if (!p.windowed && (p.backBufferWidth == 0 || p.backBufferHeight == 0))
+      return D3DERR_INVALIDCALL;
+    // The window's size is read once it has left or entered full screen.
+    if (screen_ && FAILED(SetScreenMode(p))) return D3DERR_INVALIDCALL;
+    if (screen_ && p.windowed && (p.backBufferWidth == 0 || p.backBufferHeight == 0)) {
+      int width = 0, height = 0;
+      SDL_GL_GetDrawableSize(screen_, &width, &height);
+      if (p.backBufferWidth == 0) p.backBufferWidth = std::uint32_t(width);
+      if (p.backBufferHeight == 0) p.backBufferHeight = std::uint32_t(height);
+    }
+    if (p.backBufferWidth == 0 || p.backBufferHeight == 0 ||
+        p.backBufferWidth > caps_.maxTextureWidth || p.backBufferHeight > caps_.maxTextureHeight)
+      return D3DERR_INVALIDCALL;
+    return BuildTargets(p);
+  }
+
+  std::shared_ptr<MemoryTexture> MakeTexture(std::uint32_t id, std::uint32_t pool,
+                                             std::uint32_t usage, std::uint32_t format,
+                                             std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t levels) override {
+    gl_->MakeCurrent();
+    return std::make_shared<GLTexture>(gl_, id, serial(), pool, usage, format, width, height,
+                                       levels);
+  }
+
+  std::shared_ptr<MemoryVertexBuffer> MakeVertexBuffer(std::uint32_t id, std::uint32_t pool,
+                                                       std::uint32_t usage, std::uint32_t length,
+                                                       std::uint32_t fvf) override {
+    gl_->MakeCurrent();
+    return std::make_shared<GLVertexBuffer>(gl_, id, serial(), pool, usage, length, fvf);
+  }
+
+  std::shared_ptr<MemoryIndexBuffer> MakeIndexBuffer(std::uint32_t id, std::uint32_t pool,
+                                                     std::uint32_t usage, std::uint32_t length,
+                                                     std::uint32_t format) override {
+    gl_->MakeCurrent();
+    return std::make_shared<GLIndexBuffer>(gl_, id, serial(), pool, usage, length, format);
+  }
+
+  HRESULT ReadBackBuffer(const SurfaceRect& r, std::uint32_t* argb) override {
+    gl_->MakeCurrent();
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<std::uint32_t> rows(std::size_t(w) * h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(r.left, GLint(parameters_.backBufferHeight) - r.bottom, w, h, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    // OpenGL's rows run bottom up.
+    for (int y = 0; y < h; ++y)
+      std::memcpy(argb + std::size_t(y) * w, rows.data() + std::size_t(h - 1 - y) * w,
+                  std::size_t(w) * 4);
+    return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
+  }
+
+  HRESULT WriteBackBuffer(const SurfaceRect& r, const std::uint32_t* argb) override {
+    gl_->MakeCurrent();
+    int w = r.right - r.left, h = r.bottom - r.top;
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The uploaded rows run top down, so the copy turns them over.
+    GLint top = GLint(parameters_.backBufferHeight) - r.top;
+    glBlitFramebuffer(0, 0, w, h, r.left, top, r.right, top - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    dirty_ |= kDirtyRenderStates;
+    return glGetError() == GL_NO_ERROR ? S_OK : E_FAIL;
+  }
+
+ private:
+  HRESULT SetScreenMode(const PresentParameters& p) {
+    bool fullScreen = (SDL_GetWindowFlags(screen_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (p.windowed) {
+      if (fullScreen && SDL_SetWindowFullscreen(screen_, 0) != 0) return E_FAIL;
+      return S_OK;
+    }
+    SDL_DisplayMode wanted{};
+    wanted.w = int(p.backBufferWidth);
+    wanted.h = int(p.backBufferHeight);
+    wanted.refresh_rate = int(p.fullScreenRefreshRate);
+    SDL_DisplayMode closest{};
+    int display = SDL_GetWindowDisplayIndex(screen_);
+    if (display < 0 || !SDL_GetClosestDisplayMode(display, &wanted, &closest) ||
+        SDL_SetWindowDisplayMode(screen_, &closest) != 0 ||
+        SDL_SetWindowFullscreen(screen_, SDL_WINDOW_FULLSCREEN) != 0) {
+      DebugOutput(std::string("OpenGL device: full screen: ") + SDL_GetError() + "\n");
+      return E_FAIL;
+    }
+    return S_OK;
+  }
+
+  void DeleteTargets() {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(1, &color_);
+    glDeleteRenderbuffers(1, &depth_);
+    fbo_ = color_ = depth_ = 0;
+  }
+
+  HRESULT BuildTargets(const PresentParameters& p) {
+    GLenum wanted = 0, fallback = 0;
+    switch (p.backBufferFormat) {
+      case D3DFMT_A8R8G8B8:
+        wanted = fallback = GL_RGBA8;
+        break;
+      case D3DFMT_X8R8G8B8:
+      case D3DFMT_R8G8B8:
+        wanted = fallback = GL_RGB8;
+        break;
+      case D3DFMT_R5G6B5:
+        wanted = GL_RGB565, fallback = GL_RGB8;
+        break;
+      case D3DFMT_X1R5G5B5:
+        wanted = GL_RGB5, fallback = GL_RGB8;
+        break;
+      case D3DFMT_A1R5G5B5:
+        wanted = GL_RGB5_A1, fallback = GL_RGBA8;
+        break;
+      default:
+        return D3DERR_INVALIDCALL;
+    }
+    for (GLenum internal : {wanted, fallback}) {
+      DeleteTargets();
+      glGenFramebuffers(1, &fbo_);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+      glGenRenderbuffers(1, &color_);
+      glBindRenderbuffer(GL_RENDERBUFFER, color_);
+      glRenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(p.backBufferWidth),
+                            GLsizei(p.backBufferHeight));
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+      if (p.enableAutoDepthStencil) {
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, GLsizei(p.backBufferWidth),
+                              GLsizei(p.backBufferHeight));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+      }
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glGetError();  // a refused 16-bit colour format leaves its error behind
+        return S_OK;
+      }
+    }
+    DeleteTargets();
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+
+  bool BuildProgram() {
+    auto compile = [](GLenum kind, const char* source) {
+      GLuint shader = glCreateShader(kind);
+      glShaderSource(shader, 1, &source, nullptr);
+      glCompileShader(shader);
+      GLint ok = 0;
+      glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+      if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        DebugOutput(std::string("OpenGL device: shader: ") + log + "\n");
+      }
+      return shader;
+    };
+    GLuint vertex = compile(GL_VERTEX_SHADER, kDeviceVertexShader);
+    GLuint fragment = compile(GL_FRAGMENT_SHADER, kDeviceFragmentShader);
+    program_ = glCreateProgram();
+    glAttachShader(program_, vertex);
+    glAttachShader(program_, fragment);
+    glLinkProgram(program_);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[2048] = {};
+      glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+      DebugOutput(std::string("OpenGL device: program: ") + log + "\n");
+      return false;
+    }
+    glUseProgram(program_);
+    auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
+    Uniforms& u = u_;
+    u.pretransformed = at("uPretransformed");
+    u.viewport = at("uViewport");
+    u.depthRange = at("uDepthRange");
+    u.remapDepth = at("uRemapDepth");
+    u.worldView = at("uWorldView");
+    u.projection = at("uProjection");
+    u.normalMatrix = at("uNormalMatrix");
+    u.lighting = at("uLighting");
+    u.normalize = at("uNormalize");
+    u.localViewer = at("uLocalViewer");
+    u.specular = at("uSpecular");
+    u.globalAmbient = at("uGlobalAmbient");
+    u.material = at("uMaterial");
+    u.materialPower = at("uMaterialPower");
+    u.materialSource = at("uMaterialSource");
+    u.lightCount = at("uLightCount");
+    u.lightType = at("uLightType");
+    u.lightDiffuse = at("uLightDiffuse");
+    u.lightSpecular = at("uLightSpecular");
+    u.lightAmbient = at("uLightAmbient");
+    u.lightPosition = at("uLightPosition");
+    u.lightDirection = at("uLightDirection");
+    u.lightAttenuation = at("uLightAttenuation");
+    u.lightSpot = at("uLightSpot");
+    u.vertexFog = at("uVertexFog");
+    u.rangeFog = at("uRangeFog");
+    u.fogParams = at("uFogParams");
+    u.texGen = at("uTexGen");
+    u.texComponents = at("uTexComponents");
+    u.texTransform = at("uTexTransform");
+    u.texMatrix = at("uTexMatrix");
+    u.texture0 = at("uTexture0");
+    u.texture1 = at("uTexture1");
+    u.colorOp = at("uColorOp");
+    u.colorArg1 = at("uColorArg1");
+    u.colorArg2 = at("uColorArg2");
+    u.alphaOp = at("uAlphaOp");
+    u.alphaArg1 = at("uAlphaArg1");
+    u.alphaArg2 = at("uAlphaArg2");
+    u.textureFactor = at("uTextureFactor");
+    u.flatShading = at("uFlatShading");
+    u.alphaFunc = at("uAlphaFunc");
+    u.alphaRef = at("uAlphaRef");
+    u.fogMode = at("uFogMode");
+    u.fogColor = at("uFogColor");
+    glUniform1i(u.texture0, 0);
+    glUniform1i(u.texture1, 1);
+    return true;
+  }
+
+  // Brings OpenGL and the program's uniforms up to the device states that changed.
+  void Sync() {
+    std::uint32_t d = dirty_;
+    dirty_ = 0;
+    layout_ = LayoutOf(state_.fvf);
+    if (d & (kDirtyRenderStates | kDirtyVertexInput)) SyncRenderStates();
+    if (d & (kDirtyRenderStates | kDirtyVertexInput | kDirtyMaterial)) SyncMaterial();
+    if (d & kDirtyViewport) SyncViewport();
+    if (d & (kDirtyTransforms | kDirtyViewport | kDirtyStageStates | kDirtyVertexInput))
+      SyncTransforms();
+    if (d & (kDirtyTransforms | kDirtyLights)) SyncLights();
+    if (d & (kDirtyStageStates | kDirtyTextures)) SyncStages();
+    if (d & (kDirtyVertexInput | kDirtyStageStates)) SyncVertexInput();
+  }
+
+  std::uint32_t rs(std::uint32_t state) const { return state_.renderStates[state]; }
+
+  void SyncRenderStates() {
+    bool pre = layout_.pretransformed;
+    if (rs(D3DRS_ZENABLE) != D3DZB_FALSE)
+      glEnable(GL_DEPTH_TEST);
+    else
+      glDisable(GL_DEPTH_TEST);
+    glDepthMask(rs(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+    glDepthFunc(CompareFunction(rs(D3DRS_ZFUNC)));
+    if (rs(D3DRS_ALPHABLENDENABLE)) {
+      glEnable(GL_BLEND);
+      std::uint32_t src = rs(D3DRS_SRCBLEND), dst = rs(D3DRS_DESTBLEND);
+      if (src == D3DBLEND_BOTHSRCALPHA)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      else if (src == D3DBLEND_BOTHINVSRCALPHA)
+        glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+      else
+        glBlendFunc(BlendFactor(src), BlendFactor(dst));
+      glBlendEquation(BlendEquation(rs(D3DRS_BLENDOP)));
+    } else {
+      glDisable(GL_BLEND);
+    }
+    switch (rs(D3DRS_CULLMODE)) {
+      case D3DCULL_CW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+      case D3DCULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+      default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, rs(D3DRS_FILLMODE) == D3DFILL_POINT       ? GL_POINT
+                                     : rs(D3DRS_FILLMODE) == D3DFILL_WIREFRAME ? GL_LINE
+                                                                               : GL_FILL);
+    if (rs(D3DRS_DITHERENABLE))
+      glEnable(GL_DITHER);
+    else
+      glDisable(GL_DITHER);
+    std::uint32_t mask = rs(D3DRS_COLORWRITEENABLE);
+    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
+                mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
+    float pointSize = DwordToFloat(rs(D3DRS_POINTSIZE));
+    glPointSize(std::isfinite(pointSize) && pointSize >= 1.0f ? pointSize : 1.0f);
+
+    const Uniforms& u = u_;
+    glUniform1i(u.pretransformed, pre);
+    glUniform1i(u.lighting, rs(D3DRS_LIGHTING) && !pre);
+    glUniform1i(u.normalize, rs(D3DRS_NORMALIZENORMALS) != 0);
+    glUniform1i(u.localViewer, rs(D3DRS_LOCALVIEWER) != 0);
+    glUniform1i(u.specular, rs(D3DRS_SPECULARENABLE) != 0);
+    glUniform1i(u.flatShading, rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT);
+    auto ambient = ColorOf(rs(D3DRS_AMBIENT));
+    glUniform4fv(u.globalAmbient, 1, ambient.data());
+    auto factor = ColorOf(rs(D3DRS_TEXTUREFACTOR));
+    glUniform4fv(u.textureFactor, 1, factor.data());
+    glUniform1i(u.alphaFunc,
+                rs(D3DRS_ALPHATESTENABLE) ? GLint(rs(D3DRS_ALPHAFUNC)) : GLint(D3DCMP_ALWAYS));
+    glUniform1f(u.alphaRef, float(rs(D3DRS_ALPHAREF) & 0xFF));
+    // Fog: per pixel when the table mode asks for it, else per vertex; never on vertices
+    // already in screen space.
+    std::uint32_t table = rs(D3DRS_FOGTABLEMODE), vertex = rs(D3DRS_FOGVERTEXMODE);
+    bool fog = rs(D3DRS_FOGENABLE) && !pre && (table != D3DFOG_NONE || vertex != D3DFOG_NONE);
+    glUniform1i(u.vertexFog, fog && table == D3DFOG_NONE ? GLint(vertex) : 0);
+    glUniform1i(u.fogMode, !fog ? 0 : table == D3DFOG_NONE ? 1 : GLint(table) + 1);
+    glUniform1i(u.rangeFog, rs(D3DRS_RANGEFOGENABLE) != 0);
+    glUniform3f(u.fogParams, DwordToFloat(rs(D3DRS_FOGSTART)), DwordToFloat(rs(D3DRS_FOGEND)),
+                DwordToFloat(rs(D3DRS_FOGDENSITY)));
+    auto fogColor = ColorOf(rs(D3DRS_FOGCOLOR));
+    glUniform3f(u.fogColor, fogColor[0], fogColor[1], fogColor[2]);
+  }
+
+  void SyncMaterial() {
+    // With vertex colours on, a material colour may come from the vertex instead, when the
+    // vertex has that colour.
+    auto source = [&](std::uint32_t state) {
+      std::uint32_t s = rs(state);
+      if (!rs(D3DRS_COLORVERTEX)) return 0;
+      if (s == D3DMCS_COLOR1 && layout_.diffuse >= 0) return 1;
+      if (s == D3DMCS_COLOR2 && layout_.specular >= 0) return 2;
+      return 0;
+    };
+    glUniform4i(u_.materialSource, source(D3DRS_DIFFUSEMATERIALSOURCE),
+                source(D3DRS_AMBIENTMATERIALSOURCE), source(D3DRS_SPECULARMATERIALSOURCE),
+                source(D3DRS_EMISSIVEMATERIALSOURCE));
+    const D3DMATERIAL8& m = state_.material;
+    const float colors[16] = {m.Diffuse.r,  m.Diffuse.g,  m.Diffuse.b,  m.Diffuse.a,
+                              m.Ambient.r,  m.Ambient.g,  m.Ambient.b,  m.Ambient.a,
+                              m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a,
+                              m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a};
+    glUniform4fv(u_.material, 4, colors);
+    glUniform1f(u_.materialPower, m.Power);
+  }
+
+  void SyncViewport() {
+    const D3DVIEWPORT8& v = state_.viewport;
+    glViewport(GLint(v.X), GLint(parameters_.backBufferHeight - v.Y - v.Height), GLsizei(v.Width),
+               GLsizei(v.Height));
+    glDepthRange(v.MinZ, v.MaxZ);
+    glUniform4f(u_.viewport, float(v.X), float(v.Y), float(v.Width), float(v.Height));
+    glUniform2f(u_.depthRange, v.MinZ, v.MaxZ);
+    glUniform1i(u_.remapDepth, remapDepth_);
+  }
+
+  void SyncTransforms() {
+    // Row-vector matrices read as column-major are the transposes OpenGL's column vectors
+    // need, so they go up as they are.
+    Matrix worldView = state_.transforms[kWorldSlot] * state_.transforms[kViewSlot];
+    glUniformMatrix4fv(u_.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+    glUniformMatrix4fv(u_.projection, 1, GL_FALSE, &state_.transforms[kProjectionSlot].m[0][0]);
+    auto normal = NormalMatrix(worldView);
+    glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normal.data());
+    GLint gen[2] = {}, components[2] = {}, transform[2] = {};
+    float matrices[32];
+    for (std::uint32_t stage = 0; stage < kShaderStages; ++stage) {
+      const StageStates& s = state_.stageStates[stage];
+      std::uint32_t index = s[D3DTSS_TEXCOORDINDEX];
+      gen[stage] = GLint(index >> 16 & 3);
+      std::uint32_t set = index & 0xFFFF;
+      components[stage] = set < layout_.texSets ? layout_.texComponents[set] : 2;
+      transform[stage] = GLint(s[D3DTSS_TEXTURETRANSFORMFLAGS] & (255 | D3DTTFF_PROJECTED));
+      std::memcpy(matrices + 16 * stage, &state_.transforms[kTexture0Slot + stage].m[0][0], 64);
+    }
+    glUniform2iv(u_.texGen, 1, gen);
+    glUniform2iv(u_.texComponents, 1, components);
+    glUniform2iv(u_.texTransform, 1, transform);
+    glUniformMatrix4fv(u_.texMatrix, 2, GL_FALSE, matrices);
+  }
+
+  void SyncLights() {
+    const Matrix& view = state_.transforms[kViewSlot];
+    GLint types[kMaxLights] = {};
+    float diffuse[4 * kMaxLights], specular[4 * kMaxLights], ambient[4 * kMaxLights];
+    float position[3 * kMaxLights], direction[3 * kMaxLights], attenuation[4 * kMaxLights],
+        spot[3 * kMaxLights];
+    int count = 0;
+    for (std::uint32_t i = 0; i < kMaxLights; ++i) {
+      if (!state_.lightSet[i] || !state_.lightEnabled[i]) continue;
+      const D3DLIGHT8& l = state_.lights[i];
+      types[count] = GLint(l.Type);
+      const D3DCOLORVALUE* colors[3] = {&l.Diffuse, &l.Specular, &l.Ambient};
+      float* targets[3] = {diffuse, specular, ambient};
+      for (int k = 0; k < 3; ++k) {
+        targets[k][4 * count + 0] = colors[k]->r;
+        targets[k][4 * count + 1] = colors[k]->g;
+        targets[k][4 * count + 2] = colors[k]->b;
+        targets[k][4 * count + 3] = colors[k]->a;
+      }
+      Vector3 p = Vec3TransformCoord(l.Position, view);
+      Vector3 dir = Vec3Normalize(Vec3TransformNormal(l.Direction, view));
+      std::memcpy(position + 3 * count, &p, 12);
+      std::memcpy(direction + 3 * count, &dir, 12);
+      attenuation[4 * count + 0] = l.Attenuation0;
+      attenuation[4 * count + 1] = l.Attenuation1;
+      attenuation[4 * count + 2] = l.Attenuation2;
+      attenuation[4 * count + 3] = l.Range;
+      spot[3 * count + 0] = std::cos(l.Theta * 0.5f);
+      spot[3 * count + 1] = std::cos(l.Phi * 0.5f);
+      spot[3 * count + 2] = l.Falloff;
+      ++count;
+    }
+    glUniform1i(u_.lightCount, count);
+    if (count == 0) return;
+    glUniform1iv(u_.lightType, count, types);
+    glUniform4fv(u_.lightDiffuse, count, diffuse);
+    glUniform4fv(u_.lightSpecular, count, specular);
+    glUniform4fv(u_.lightAmbient, count, ambient);
+    glUniform3fv(u_.lightPosition, count, position);
+    glUniform3fv(u_.lightDirection, count, direction);
+    glUniform4fv(u_.lightAttenuation, count, attenuation);
+    glUniform3fv(u_.lightSpot, count, spot);
+  }
+
+  void SyncStages() {
+    GLint colorOp[2], colorArg1[2], colorArg2[2], alphaOp[2], alphaArg1[2], alphaArg2[2];
+    for (std::uint32_t stage = 0; stage < kShaderStages; ++stage) {
+      const StageStates& s = state_.stageStates[stage];
+      colorOp[stage] = GLint(s[D3DTSS_COLOROP]);
+      colorArg1[stage] = GLint(s[D3DTSS_COLORARG1]);
+      colorArg2[stage] = GLint(s[D3DTSS_COLORARG2]);
+      alphaOp[stage] = GLint(s[D3DTSS_ALPHAOP]);
+      alphaArg1[stage] = GLint(s[D3DTSS_ALPHAARG1]);
+      alphaArg2[stage] = GLint(s[D3DTSS_ALPHAARG2]);
+      GLuint sampler = samplers_[stage];
+      glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                          s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+      glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                          MinFilter(s[D3DTSS_MINFILTER], s[D3DTSS_MIPFILTER]));
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(s[D3DTSS_ADDRESSU]));
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(s[D3DTSS_ADDRESSV]));
+      auto border = ColorOf(s[D3DTSS_BORDERCOLOR]);
+      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border.data());
+      float bias = DwordToFloat(s[D3DTSS_MIPMAPLODBIAS]);
+      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, std::isfinite(bias) ? bias : 0.0f);
+      glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(s[D3DTSS_MAXMIPLEVEL]));
+      glActiveTexture(GL_TEXTURE0 + stage);
+      auto* texture = static_cast<GLTexture*>(state_.textures[stage].get());
+      glBindTexture(GL_TEXTURE_2D, texture ? texture->name() : white_);
+    }
+    glUniform2iv(u_.colorOp, 1, colorOp);
+    glUniform2iv(u_.colorArg1, 1, colorArg1);
+    glUniform2iv(u_.colorArg2, 1, colorArg2);
+    glUniform2iv(u_.alphaOp, 1, alphaOp);
+    glUniform2iv(u_.alphaArg1, 1, alphaArg1);
+    glUniform2iv(u_.alphaArg2, 1, alphaArg2);
+  }
+
+  void SyncVertexInput() {
+    auto* stream = static_cast<GLVertexBuffer*>(state_.stream.get());
+    glBindBuffer(GL_ARRAY_BUFFER, stream ? stream->name() : 0);
+    auto* indices = dynamic_cast<GLIndexBuffer*>(state_.indices.get());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices ? indices->name() : 0);
+    GLsizei stride = GLsizei(state_.stride);
+    auto at = [](int offset) { return reinterpret_cast<const void*>(std::uintptr_t(offset)); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, layout_.pretransformed ? 4 : 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    auto optional = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean normalized,
+                        std::array<float, 4> absent) {
+      if (offset >= 0) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, type, normalized, stride, at(offset));
+      } else {
+        glDisableVertexAttribArray(index);
+        glVertexAttrib4fv(index, absent.data());
+      }
+    };
+    optional(1, layout_.normal, 3, GL_FLOAT, GL_FALSE, {0, 0, 0, 0});
+    optional(2, layout_.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, {1, 1, 1, 1});
+    optional(3, layout_.specular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, {0, 0, 0, 0});
+    for (std::uint32_t stage = 0; stage < kShaderStages; ++stage) {
+      std::uint32_t set = state_.stageStates[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+      bool present = set < layout_.texSets;
+      optional(4 + stage, present ? layout_.texOffset[set] : -1,
+               present ? layout_.texComponents[set] : 2, GL_FLOAT, GL_FALSE, {0, 0, 0, 1});
+    }
+  }
+
+  SDL_Window* screen_;
+  std::shared_ptr<GLContext> gl_;
+  GLuint program_ = 0, vao_ = 0, fbo_ = 0, color_ = 0, depth_ = 0, white_ = 0;
+  std::array<GLuint, kShaderStages> samplers_{};
+  bool remapDepth_ = true;
+  int swapInterval_ = -1;
+  Uniforms u_{};
+  VertexLayout layout_;
+};
+
+std::unique_ptr<Device> Create(SDL_Window* screen, const PresentParameters& parameters,
+                               const GLDeviceOptions& options, HRESULT* result) {
+  auto device = std::make_unique<GLDevice>(screen);
+  HRESULT hr = device->Init(parameters, options);
+  if (result) *result = hr;
+  if (FAILED(hr)) return nullptr;
+  return device;
+}
+
+}  // namespace
+
+std::unique_ptr<Device> CreateOffscreenGLDevice(const PresentParameters& parameters,
+                                                const GLDeviceOptions& options, HRESULT* result) {
+  return Create(nullptr, parameters, options, result);
+}
+
+std::unique_ptr<Device> CreateOffscreenGLDevice(const PresentParameters& parameters,
+                                                HRESULT* result) {
+  return Create(nullptr, parameters, GLDeviceOptions{}, result);
+}
+
+std::unique_ptr<Device> CreateGLDevice(Window& window, const PresentParameters& parameters,
+                                       HRESULT* result) {
+  if (window.IsHeadless()) {
+    PresentParameters offscreen = parameters;
+    int width = 0, height = 0;
+    window.ClientSize(width, height);
+    if (offscreen.backBufferWidth == 0)
+      offscreen.backBufferWidth = std::uint32_t(std::max(width, 0));
+    if (offscreen.backBufferHeight == 0)
+      offscreen.backBufferHeight = std::uint32_t(std::max(height, 0));
+    return Create(nullptr, offscreen, GLDeviceOptions{}, result);
+  }
+  SDL_Window* screen = ScreenWindowHandle(window);
+  if (!screen) {
+    if (result) *result = D3DERR_INVALIDCALL;
+    return nullptr;
+  }
+  return Create(screen, parameters, GLDeviceOptions{}, result);
+}

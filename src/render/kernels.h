@@ -1,0 +1,79 @@
+// The two geometric tests of the inner loops: a line against an axis-aligned ellipsoid (the
+// cheap pre-test of projectile hits, used with three equal radii as a line–sphere test) and
+// a ray against a triangle (ground rays, exact hits on an aircraft's faces, dropping things
+// onto the land).
+//
+// Each exists as a plain version, whose intermediates are kept in extended precision, and a
+// version written with scalar SSE instructions, every step in single precision. The two
+// compute the same formulas in the same order, so their results differ only in the last
+// bits and their decisions only where a value lies within rounding of a threshold.
+// SelectKernels points g_IntersectLineEllipsoid and g_IntersectRayTriangle at one version
+// once, at start-up; callers always go through the pointers. Nothing here allocates.
+#pragma once
+#include "core/math.h"
+
+struct Ellipsoid {
+  Vector3 centre;
+  Vector3 semiAxes;  // along x, y and z
+};
+
+// The two crossings of a line with an ellipsoid.
+struct PointPair {
+  Vector3 first;
+  Vector3 second;
+};
+
+// Results of the line test and of SolveQuadratic. Callers count only kLineCrosses as a hit.
+constexpr int kLineTouches = 0;  // one double root: both points are the same
+constexpr int kLineCrosses = 1;  // two distinct roots
+constexpr int kLineMisses = 2;   // no real root; nothing is written
+
+// Roots of a·x² + b·x + c with the discriminant rounded to single precision:
+// r1 = (√D − b) ÷ 2a, r2 = (−b − √D) ÷ 2a. A negative (or NaN) discriminant or a zero a
+// gives kLineMisses and leaves r1 and r2 untouched; −0 counts as zero.
+using SolveQuadraticFn = int (*)(float a, float b, float c, float& r1, float& r2);
+
+// The infinite line through p0 and p1 against the ellipsoid. The line is parametrised by z,
+// so a line with p0.z == p1.z is treated as rising 1e-10 over its length and comes out
+// approximate. Clears out first; on kLineMisses it stays all zero.
+using IntersectLineEllipsoidFn = int (*)(const Vector3& p0, const Vector3& p1,
+                                         const Ellipsoid& ellipsoid, PointPair& out);
+
+// Möller–Trumbore with one-sided culling: only triangles whose normal (v1 − v0) × (v2 − v0)
+// faces against the direction are hit, and only when −normal · direction reaches 0.0001
+// (so the threshold depends on the lengths of the edges and of the direction). Corners and edges count as hits. On a hit,
+// hitPoint = origin + t × direction with t of either sign (points behind the origin are
+// reported too), and u, v are the weights of v1 and v2. On a miss the outputs are
+// partly written and meaningless.
+using IntersectRayTriangleFn = bool (*)(const Vector3& origin, const Vector3& direction,
+                                        const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                                        float& t, float& u, float& v, Vector3& hitPoint);
+
+// Plain version: x87 arithmetic in long double, each result stored as a float.
+int SolveQuadraticPlain(float a, float b, float c, float& r1, float& r2);
+int IntersectLineEllipsoidPlain(const Vector3& p0, const Vector3& p1, const Ellipsoid& ellipsoid,
+                                PointPair& out);
+bool IntersectRayTrianglePlain(const Vector3& origin, const Vector3& direction, const Vector3& v0,
+                               const Vector3& v1, const Vector3& v2, float& t, float& u, float& v,
+                               Vector3& hitPoint);
+
+// SSE version: scalar single-precision SSE throughout. SSE2 processors run it too.
+int SolveQuadraticSse(float a, float b, float c, float& r1, float& r2);
+int IntersectLineEllipsoidSse(const Vector3& p0, const Vector3& p1, const Ellipsoid& ellipsoid,
+                              PointPair& out);
+bool IntersectRayTriangleSse(const Vector3& origin, const Vector3& direction, const Vector3& v0,
+                             const Vector3& v1, const Vector3& v2, float& t, float& u, float& v,
+                             Vector3& hitPoint);
+
+enum class KernelChoice { Plain, Sse, Sse2 };
+
+// Sse2 when the processor reports SSE2, else Sse when it reports SSE, else Plain (also when
+// the processor cannot be identified).
+KernelChoice DetectKernelChoice();
+
+// Points the two pointers at the version for choice. Called once at start-up, before any
+// caller runs; until then the pointers hold the plain versions.
+void SelectKernels(KernelChoice choice);
+
+extern IntersectLineEllipsoidFn g_IntersectLineEllipsoid;
+extern IntersectRayTriangleFn g_IntersectRayTriangle;

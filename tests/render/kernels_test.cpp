@@ -1,0 +1,391 @@
+#include "render/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace {
+
+// Taken during static initialisation, before anything can have called SelectKernels.
+const IntersectLineEllipsoidFn kLineKernelAtStart = g_IntersectLineEllipsoid;
+const IntersectRayTriangleFn kRayKernelAtStart = g_IntersectRayTriangle;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct Version {
+  const char* name;
+  KernelChoice choice;
+  SolveQuadraticFn solveQuadratic;  // the quadratic routine the choice's line test uses
+};
+
+constexpr Version kVersions[] = {
+    {"Plain", KernelChoice::Plain, SolveQuadraticPlain},
+    {"Sse", KernelChoice::Sse, SolveQuadraticSse},
+    {"Sse2", KernelChoice::Sse2, SolveQuadraticSse},
+};
+
+void PrintTo(const Version& version, std::ostream* os) { *os << version.name; }
+
+// Each case runs on the kernels a processor of that kind is given, through the pointers.
+class Kernels : public testing::TestWithParam<Version> {
+ protected:
+  void SetUp() override { SelectKernels(GetParam().choice); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, Kernels, testing::ValuesIn(kVersions),
+                         [](const testing::TestParamInfo<Version>& info) {
+                           return std::string(info.param.name);
+                         });
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+}  // namespace
+
+TEST(KernelSelection, StartsPlainAndFollowsTheChoice) {
+  EXPECT_EQ(kLineKernelAtStart, &IntersectLineEllipsoidPlain);
+  EXPECT_EQ(kRayKernelAtStart, &IntersectRayTrianglePlain);
+
+  // Every x86-64 processor has SSE2, so detection that answers anything else is broken.
+  EXPECT_EQ(DetectKernelChoice(), KernelChoice::Sse2);
+
+  const struct {
+    KernelChoice choice;
+    IntersectLineEllipsoidFn line;
+    IntersectRayTriangleFn ray;
+  } cases[] = {
+      {KernelChoice::Sse2, IntersectLineEllipsoidSse, IntersectRayTriangleSse},
+      {KernelChoice::Plain, IntersectLineEllipsoidPlain, IntersectRayTrianglePlain},
+      {KernelChoice::Sse, IntersectLineEllipsoidSse, IntersectRayTriangleSse},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    SelectKernels(c.choice);
+    EXPECT_EQ(g_IntersectLineEllipsoid, c.line);
+    EXPECT_EQ(g_IntersectRayTriangle, c.ray);
+  }
+}
+
+TEST_P(Kernels, SolveQuadraticRootsAndRefusals) {
+  constexpr float kUntouched = 12345.0f;
+  const struct {
+    const char* name;
+    float a, b, c;
+    int result;
+    float r1, r2;  // kUntouched when nothing may be written
+  } cases[] = {
+      {"two roots, larger first", 1, -3, 2, kLineCrosses, 2, 1},
+      {"negative a turns the order", -1, 0, 4, kLineCrosses, -2, 2},
+      {"double root", 1, 2, 1, kLineTouches, -1, -1},
+      {"signed zeros make a zero discriminant", 1, -0.0f, -0.0f, kLineTouches, 0, 0},
+      {"no real root", 1, 0, 1, kLineMisses, kUntouched, kUntouched},
+      {"discriminant just below zero", 1, 1, 0.25000003f, kLineMisses, kUntouched, kUntouched},
+      {"zero a", 0, 2, 1, kLineMisses, kUntouched, kUntouched},
+      {"negative zero a", -0.0f, 2, -1, kLineMisses, kUntouched, kUntouched},
+      {"NaN coefficient", 1, kNaN, 0, kLineMisses, kUntouched, kUntouched},
+      {"NaN a", kNaN, 1, 1, kLineMisses, kUntouched, kUntouched},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    float r1 = kUntouched, r2 = kUntouched;
+    EXPECT_EQ(GetParam().solveQuadratic(c.a, c.b, c.c, r1, r2), c.result);
+    EXPECT_EQ(r1, c.r1);
+    EXPECT_EQ(r2, c.r2);
+  }
+}
+
+TEST_P(Kernels, LineAgainstEllipsoid) {
+  const float kExact = 0;
+  const Ellipsoid sphere{{10, 20, 30}, {2, 2, 2}};
+  const Ellipsoid egg{{5, -3, 7}, {2, 3, 4}};
+  const struct {
+    const char* name;
+    Vector3 p0, p1;
+    Ellipsoid ellipsoid;
+    int result;
+    PointPair points;  // the crossing with the larger z comes first
+    float tolerance;
+  } cases[] = {
+      {"through a sphere's centre along z", {10, 20, 0}, {10, 20, 100}, sphere, kLineCrosses,
+       {{10, 20, 32}, {10, 20, 28}}, kExact},
+      {"the same line run backwards", {10, 20, 100}, {10, 20, 0}, sphere, kLineCrosses,
+       {{10, 20, 32}, {10, 20, 28}}, kExact},
+      {"touching the side", {7, -3, -10}, {7, -3, 10}, egg, kLineTouches,
+       {{7, -3, 7}, {7, -3, 7}}, kExact},
+      {"passing beside", {7.5f, -3, -10}, {7.5f, -3, 10}, egg, kLineMisses, {}, kExact},
+      // Along the diagonal of axes (1, 2, 3): crossings at centre ± (1, 2, 3) ÷ √3.
+      {"oblique through the centre", {-1, -5, -9}, {9, 15, 21}, {{4, 5, 6}, {1, 2, 3}},
+       kLineCrosses, {{4.577350f, 6.154701f, 7.732051f}, {3.422650f, 3.845299f, 4.267949f}},
+       1e-4f},
+      // Level lines are taken as rising 1e-10, so the crossings come out at z ≈ 0.
+      {"level line", {-5, 1, 0}, {6, 1, 0}, {{3, 1, 0}, {2, 2, 2}}, kLineCrosses,
+       {{5, 1, 0}, {1, 1, 0}}, 1e-3f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointPair out{{9, 9, 9}, {9, 9, 9}};
+    EXPECT_EQ(g_IntersectLineEllipsoid(c.p0, c.p1, c.ellipsoid, out), c.result);
+    ExpectNear(out.first, c.points.first, c.tolerance);
+    ExpectNear(out.second, c.points.second, c.tolerance);
+  }
+}
+
+TEST_P(Kernels, RayAgainstTriangle) {
+  struct Triangle {
+    Vector3 v0, v1, v2;
+  };
+  // A piece of level land, corners clockwise seen from above: (v1 − v0) × (v2 − v0) points up.
+  const Triangle land{{0, 0, 0}, {0, 0, 10}, {10, 0, 0}};
+  // So small that its determinant only reaches 0.0001 with a long direction.
+  const Triangle speck{{0, 0, 0}, {0, 0, 0.001f}, {0.001f, 0, 0}};
+  const Vector3 down{0, -300, 0};
+  const struct {
+    const char* name;
+    Triangle triangle;
+    Vector3 origin, direction;
+    bool hit;
+    float t = 0, u = 0, v = 0;  // only for hits
+    Vector3 point = {};
+  } cases[] = {
+      {"from 100 above", land, {2, 100, 3}, down, true, 1 / 3.0f, 0.3f, 0.2f, {2, 0, 3}},
+      {"from just above", land, {2, 1, 3}, down, true, 1 / 300.0f, 0.3f, 0.2f, {2, 0, 3}},
+      {"from 299 above", land, {2, 299, 3}, down, true, 299 / 300.0f, 0.3f, 0.2f, {2, 0, 3}},
+      {"behind the origin", land, {2, -50, 3}, down, true, -1 / 6.0f, 0.3f, 0.2f, {2, 0, 3}},
+      {"corner v0", land, {0, 100, 0}, down, true, 1 / 3.0f, 0, 0, {0, 0, 0}},
+      {"corner v1", land, {0, 100, 10}, down, true, 1 / 3.0f, 1, 0, {0, 0, 10}},
+      {"corner v2", land, {10, 100, 0}, down, true, 1 / 3.0f, 0, 1, {10, 0, 0}},
+      {"edge v0-v1", land, {0, 100, 5}, down, true, 1 / 3.0f, 0.5f, 0, {0, 0, 5}},
+      {"edge v0-v2", land, {5, 100, 0}, down, true, 1 / 3.0f, 0, 0.5f, {5, 0, 0}},
+      {"edge v1-v2", land, {5, 100, 5}, down, true, 1 / 3.0f, 0.5f, 0.5f, {5, 0, 5}},
+      // These zeros make the first weight come out as −0, which still counts as zero.
+      {"corner v0, signed zeros", land, {-0.0f, 100, -0.0f}, {0, -300, -0.0f}, true, 1 / 3.0f,
+       0, 0, {0, 0, 0}},
+      {"from below", land, {2, -100, 3}, {0, 300, 0}, false},
+      {"past the far edge", land, {8, 100, 8}, down, false},
+      {"past the v0-v1 edge", land, {-1, 100, 3}, down, false},
+      {"past the v0-v2 edge", land, {2, 100, -1}, down, false},
+      {"edge-on", land, {2, 0, -5}, {0, 0, 300}, false},
+      {"NaN origin", land, {kNaN, 100, 3}, down, false},
+      {"speck, short direction", speck, {0.0002f, 1, 0.0003f}, {0, -1, 0}, false},
+      {"speck, long direction", speck, {0.0002f, 1, 0.0003f}, down, true, 1 / 300.0f, 0.3f,
+       0.2f, {0.0002f, 0, 0.0003f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    float t = 0, u = 0, v = 0;
+    Vector3 point;
+    const Triangle& tri = c.triangle;
+    ASSERT_EQ(g_IntersectRayTriangle(c.origin, c.direction, tri.v0, tri.v1, tri.v2, t, u, v, point),
+              c.hit);
+    if (!c.hit) continue;
+    EXPECT_NEAR(t, c.t, 1e-6f);
+    EXPECT_NEAR(u, c.u, 1e-6f);
+    EXPECT_NEAR(v, c.v, 1e-6f);
+    ExpectNear(point, c.point, 1e-4f);
+  }
+}
+
+namespace {
+
+// A value worked out in double together with a running bound on how far a single-precision
+// evaluation of the same expression can stray from it: the errors carried in by the operands
+// plus one rounding of the result per operation (FLT_EPSILON is twice the unit roundoff, so
+// this already allows for the two roundings of a multiplication by a reciprocal). The plain
+// version rounds less often and stays inside the same bound. kSlack covers what first-order
+// bookkeeping leaves out; a formula slip in one version is off by far more than that.
+struct Bounded {
+  double value = 0;
+  double error = 0;
+};
+
+constexpr double kSlack = 2;
+
+double ErrorOf(const Bounded& x) { return kSlack * x.error; }
+bool NearThreshold(const Bounded& x, double threshold) {
+  return std::fabs(x.value - threshold) <= ErrorOf(x);
+}
+
+double Rounding(double value) { return FLT_EPSILON * std::fabs(value); }
+Bounded Exact(float f) { return {f, 0}; }
+Bounded operator+(const Bounded& a, const Bounded& b) {
+  const double sum = a.value + b.value;
+  return {sum, a.error + b.error + Rounding(sum)};
+}
+Bounded operator-(const Bounded& a) { return {-a.value, a.error}; }
+Bounded operator-(const Bounded& a, const Bounded& b) { return a + -b; }
+Bounded operator*(const Bounded& a, const Bounded& b) {
+  const double product = a.value * b.value;
+  return {product, a.error * std::fabs(b.value) + b.error * std::fabs(a.value) + a.error * b.error +
+                       Rounding(product)};
+}
+// Only for divisors well clear of their own error.
+Bounded operator/(const Bounded& a, const Bounded& b) {
+  const double quotient = a.value / b.value;
+  return {quotient,
+          (a.error + std::fabs(quotient) * b.error) / std::fabs(b.value) + Rounding(quotient)};
+}
+// Only for arguments well clear of their own error.
+Bounded Sqrt(const Bounded& x) {
+  const double root = std::sqrt(x.value);
+  return {root, x.error / (2 * root) + Rounding(root)};
+}
+
+struct BoundedVector {
+  Bounded x, y, z;
+};
+BoundedVector Exact(const Vector3& v) { return {Exact(v.x), Exact(v.y), Exact(v.z)}; }
+BoundedVector operator-(const BoundedVector& a, const BoundedVector& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Bounded Dot(const BoundedVector& a, const BoundedVector& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+BoundedVector Cross(const BoundedVector& a, const BoundedVector& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Two versions' results for the same expression may differ by each one's error.
+testing::AssertionResult Agree(const char* what, float plain, float sse, const Bounded& reference) {
+  const double allowed = 2 * ErrorOf(reference);
+  if (std::fabs(double(plain) - sse) <= allowed) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << what << ": plain " << plain << ", SSE " << sse << ", allowed " << allowed;
+}
+
+constexpr int kRandomCases = 20000;
+
+class RandomGeometry {
+ public:
+  float Uniform(float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(engine_);
+  }
+  Vector3 InBox(float half) {
+    return {Uniform(-half, half), Uniform(-half, half), Uniform(-half, half)};
+  }
+
+ private:
+  std::mt19937 engine_{1942};
+};
+
+}  // namespace
+
+// Away from thresholds the two versions must decide alike and compute nearly the same values.
+TEST(KernelAgreement, RandomLinesAgainstEllipsoids) {
+  RandomGeometry random;
+  int skipped = 0, crossings = 0;
+  for (int i = 0; i < kRandomCases; ++i) {
+    SCOPED_TRACE(i);
+    Ellipsoid e{random.InBox(300),
+                {random.Uniform(1, 50), random.Uniform(1, 50), random.Uniform(1, 50)}};
+    const Vector3 p0 =
+        e.centre + random.InBox(std::max({e.semiAxes.x, e.semiAxes.y, e.semiAxes.z}));
+    // Not close to level: the z parametrisation loses precision there in both versions alike
+    // (the level-line case above covers that).
+    Vector3 direction = random.InBox(1);
+    direction.z = std::copysign(random.Uniform(0.2f, 1), direction.z);
+    const Vector3 p1 = p0 + direction * random.Uniform(1, 100);
+
+    const BoundedVector start = Exact(p0), end = Exact(p1);
+    const BoundedVector centre = Exact(e.centre), axes = Exact(e.semiAxes);
+    const Bounded h = end.z - start.z;
+    const Bounded w = (end.x - start.x) / h, r = (end.y - start.y) / h;
+    const Bounded p = end.z * w - (end.x - centre.x), q = end.z * r - (end.y - centre.y);
+    const Bounded yz = axes.y * axes.z, xz = axes.x * axes.z, xy = axes.x * axes.y;
+    const Bounded a = yz * w * (yz * w) + xz * r * (xz * r) + xy * xy;
+    const Bounded b = -(Exact(2) * (yz * yz * w * p + xz * xz * r * q + xy * xy * centre.z));
+    const Bounded c =
+        xy * xy * (centre.z * centre.z - axes.z * axes.z) + yz * p * (yz * p) + xz * q * (xz * q);
+    const Bounded d = b * b - Exact(4) * a * c;
+    if (NearThreshold(d, 0)) {
+      ++skipped;
+      continue;
+    }
+
+    PointPair plain, sse;
+    const int plainResult = IntersectLineEllipsoidPlain(p0, p1, e, plain);
+    ASSERT_EQ(IntersectLineEllipsoidSse(p0, p1, e, sse), plainResult);
+    ASSERT_EQ(plainResult, d.value > 0 ? kLineCrosses : kLineMisses);
+    if (plainResult != kLineCrosses) continue;
+    ++crossings;
+
+    const Bounded s = Sqrt(d);
+    const Bounded k = Exact(1) / (Exact(2) * a);
+    const Bounded roots[] = {(s - b) * k, (-b - s) * k};
+    const Vector3* plainPoints[] = {&plain.first, &plain.second};
+    const Vector3* ssePoints[] = {&sse.first, &sse.second};
+    for (int n = 0; n < 2; ++n) {
+      const Bounded dz = roots[n] - end.z;
+      ASSERT_TRUE(Agree("x", plainPoints[n]->x, ssePoints[n]->x, end.x + w * dz));
+      ASSERT_TRUE(Agree("y", plainPoints[n]->y, ssePoints[n]->y, end.y + r * dz));
+      ASSERT_TRUE(Agree("z", plainPoints[n]->z, ssePoints[n]->z, roots[n]));
+    }
+  }
+  // The comparison means something only if it seldom skips and sees both outcomes often.
+  // Skips come mostly from thin ellipsoids far from z = 0, where p and q cancel badly.
+  EXPECT_LT(skipped, kRandomCases / 20);
+  EXPECT_GT(crossings, kRandomCases / 10);
+  EXPECT_LT(crossings, kRandomCases * 9 / 10);
+}
+
+TEST(KernelAgreement, RandomRaysAgainstTriangles) {
+  RandomGeometry random;
+  int skipped = 0, hits = 0;
+  for (int i = 0; i < kRandomCases; ++i) {
+    SCOPED_TRACE(i);
+    const Vector3 v0 = random.InBox(1000);
+    const Vector3 v1 = v0 + random.InBox(50), v2 = v0 + random.InBox(50);
+    // Aim near the triangle, from either side, sometimes pointing away from it.
+    const Vector3 target =
+        v0 + (v1 - v0) * random.Uniform(-0.1f, 1.1f) + (v2 - v0) * random.Uniform(-0.1f, 1.1f);
+    const Vector3 origin = target + random.InBox(300);
+    const Vector3 direction = (target - origin) * random.Uniform(-2, 3);
+
+    const BoundedVector o = Exact(origin), dir = Exact(direction), corner = Exact(v0);
+    const BoundedVector e1 = Exact(v1) - corner, e2 = Exact(v2) - corner;
+    const BoundedVector pv = Cross(dir, e2);
+    const Bounded det = Dot(e1, pv);
+    const BoundedVector tv = o - corner;
+    const Bounded weight1 = Dot(tv, pv);
+    const BoundedVector qv = Cross(tv, e1);
+    const Bounded weight2 = Dot(dir, qv);
+    if (NearThreshold(det, 0.0001f) || NearThreshold(weight1, 0) ||
+        NearThreshold(weight1 - det, 0) || NearThreshold(weight2, 0) ||
+        NearThreshold(weight1 + weight2 - det, 0)) {
+      ++skipped;
+      continue;
+    }
+
+    float plainT = 0, plainU = 0, plainV = 0, sseT = 0, sseU = 0, sseV = 0;
+    Vector3 plainPoint, ssePoint;
+    const bool plainHit = IntersectRayTrianglePlain(origin, direction, v0, v1, v2, plainT, plainU,
+                                                    plainV, plainPoint);
+    ASSERT_EQ(IntersectRayTriangleSse(origin, direction, v0, v1, v2, sseT, sseU, sseV, ssePoint),
+              plainHit);
+    const bool expected = det.value >= 0.0001f && weight1.value >= 0 &&
+                          weight1.value <= det.value && weight2.value >= 0 &&
+                          weight1.value + weight2.value <= det.value;
+    ASSERT_EQ(plainHit, expected);
+    if (!plainHit) continue;
+    ++hits;
+
+    const Bounded t = Dot(e2, qv) / det;
+    ASSERT_TRUE(Agree("t", plainT, sseT, t));
+    ASSERT_TRUE(Agree("u", plainU, sseU, weight1 / det));
+    ASSERT_TRUE(Agree("v", plainV, sseV, weight2 / det));
+    ASSERT_TRUE(Agree("hit x", plainPoint.x, ssePoint.x, o.x + t * dir.x));
+    ASSERT_TRUE(Agree("hit y", plainPoint.y, ssePoint.y, o.y + t * dir.y));
+    ASSERT_TRUE(Agree("hit z", plainPoint.z, ssePoint.z, o.z + t * dir.z));
+  }
+  EXPECT_LT(skipped, kRandomCases / 20);
+  EXPECT_GT(hits, kRandomCases / 10);
+  EXPECT_LT(hits, kRandomCases * 9 / 10);
+}
