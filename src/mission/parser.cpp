@@ -85,6 +85,31 @@ class Chain {
   std::vector<Break> breaks_;
 };
 
+// A counted list of the script: the keyword that announces the count, the keyword each item
+// starts with, and how diagnostics name one item and the items.
+struct ListKeys {
+  std::string_view countKey;
+  std::string_view itemKey;
+  std::string_view itemName;
+  std::string_view itemsName;
+};
+
+constexpr ListKeys kLandLayerList{"land_layers", "land file", "land layer", "layers"};
+constexpr ListKeys kBuildingList{"building count", "building", "building", "buildings"};
+constexpr ListKeys kPathList{"pathcount", "pathpointcount", "path", "paths"};
+
+// Environment objects and alpha objects are read alike; only environment objects have a life.
+struct SceneryList {
+  ListKeys keys;
+  std::string_view fileName;  // names the file in diagnostics
+  bool hasLife;
+};
+
+constexpr SceneryList kEnvironmentList{{"environment count", "environment", "environment object", "objects"},
+                                       "environment file", true};
+constexpr SceneryList kAlphaList{{"alphatransparent count", "alphatransparent", "alpha object", "objects"},
+                                 "alphatransparent file", false};
+
 struct MadeAircraft {
   std::int32_t seqNo;
   int entry;  // 1-based intruder entry
@@ -100,8 +125,8 @@ class Parser {
       : s_(text, length), skill_(skill), diagnostics_(diagnostics), mi_(g_MissionInfo) {}
 
   void Run() {
-    MissionName();
-    Objective();
+    ReadText("missionname {", "\r\n", MAX_NAME_LENGTH, "mission name", mi_.name);
+    ReadText("objective {", "}", MAX_OBJECTIVE_LENGTH, "objective", mi_.objective);
     MissionEnd();
     Messages();
     Guns();
@@ -124,17 +149,16 @@ class Parser {
   // Keyword found at k: its values start right behind it.
   static std::size_t Behind(std::size_t k, std::string_view keyword) { return Script::End(k, keyword); }
 
-  void MissionName();
-  void Objective();
   void MissionEnd();
   void Messages();
   void Guns();
   void GlobalMovement();
   void BonusScores();
   void Land();
-  std::size_t Buildings(Chain& chain, std::size_t b);
-  std::size_t Environment(Chain& chain, std::size_t b);
-  void AlphaObjects(Chain& chain, std::size_t e);
+  std::size_t ReadLandLayer(Chain& chain, LandLayer& layer, std::size_t l2);
+  std::size_t ReadBuilding(Chain& chain, std::size_t b1);
+  std::size_t SceneryObjects(Chain& chain, std::size_t from, const SceneryList& list,
+                             std::vector<SceneryDesc>& table, std::int32_t& count);
   void Sky();
   void SkyLayers(std::size_t s);
   void SkyColorsAndFog(std::size_t s);
@@ -142,16 +166,46 @@ class Parser {
   void Weather(std::size_t s, std::string_view countKey, std::string_view xKey, std::string_view yKey,
                std::string_view zKey, std::int32_t& count, FloatPair& x, FloatPair& y, FloatPair& z);
   void Paths();
+  std::size_t ReadPath(std::int32_t index, std::size_t p3);
   void Aircraft();
   bool Intruder(Chain& chain, int entry, std::size_t i3, std::size_t& r);
   void CheckReferences();
 
+  // Up to announced items, each found by its keyword from where the one before ended. The
+  // first item whose keyword is missing ends the list, reported as a lowered count (countAt:
+  // the count's keyword). readItem(index, found) reads the item whose keyword stands at found
+  // and returns where the next search starts. cursor ends where the next search would start;
+  // returns the items read.
+  template <typename ReadItem>
+  std::int32_t ReadList(Chain& chain, const ListKeys& keys, std::int32_t announced, std::size_t countAt,
+                        std::size_t& cursor, ReadItem readItem);
+
+  // The value behind the chain's next keyword, searched from from, read into its field; a
+  // missing keyword leaves the field as it was. Each returns where the chain goes on: one
+  // character past the value, or NONE exactly when the keyword is missing.
+  std::size_t ChainedDec(Chain& chain, std::string_view key, std::size_t from, float& into);
+  std::size_t ChainedPair(Chain& chain, std::string_view key, std::size_t from, FloatPair& into);
+  std::size_t ChainedVector(Chain& chain, std::string_view key, std::size_t from, Vector3& into);
+  std::size_t ChainedColor(Chain& chain, std::string_view key, std::size_t from, std::uint32_t& into);
+  // Whole hit points.
+  std::size_t ChainedLife(Chain& chain, std::size_t from, float& into);
+  // Where a building or a scenery object (Desc) stands: "pos " (y lowered by the view
+  // height), "size ", "scale " and "rotation ", chained from from.
+  template <typename Desc>
+  std::size_t ReadPlacement(Chain& chain, std::size_t from, Desc& d);
+
   // Reads a vector of three DECs from p; returns the end of the third.
   std::size_t ReadVector(std::size_t p, Vector3& v) const;
+  // The text of a top-level keyword: from its first non-blank character up to the first of
+  // stops, cut to limit characters.
+  void ReadText(std::string_view key, std::string_view stops, std::size_t limit, std::string_view what,
+                std::string& into);
   // A quoted file name after a keyword: blanks, one character stepped over (the opening
-  // quote), then up to the closing quote. Returns the closing quote's position.
-  std::size_t QuotedName(std::size_t k, std::string_view keyword, std::string& into, std::size_t limit,
-                         std::string_view what);
+  // quote), then up to the first of stops (the closing quote). Returns where it stopped.
+  std::size_t QuotedName(std::size_t k, std::string_view keyword, std::string_view stops, std::string& into,
+                         std::size_t limit, std::string_view what);
+  // text cut to limit characters; what names it in the report.
+  std::string_view Capped(std::size_t at, std::string_view text, std::size_t limit, const std::string& what);
   std::int32_t ClampCount(std::size_t at, std::int32_t count, std::int32_t limit, std::string_view what);
   void Lowered(std::size_t at, std::string_view key, std::int64_t announced, std::int64_t read,
                std::string_view items);
@@ -211,19 +265,92 @@ std::size_t Parser::ReadVector(std::size_t p, Vector3& v) const {
   return z.end;
 }
 
-std::size_t Parser::QuotedName(std::size_t k, std::string_view keyword, std::string& into, std::size_t limit,
-                               std::string_view what) {
-  const std::size_t start = s_.SkipBlanks(Behind(k, keyword)) + 1;
-  std::size_t close = start;
-  while (close < s_.Size() && s_.At(close) != '"') ++close;
-  std::string_view name = s_.Slice(start, close);
-  if (name.size() > limit) {
-    Problem(k, std::string(what) + " " + Quoted(name) + " is longer than " + std::to_string(limit) +
-                   " characters: cut");
-    name = name.substr(0, limit);
+template <typename ReadItem>
+std::int32_t Parser::ReadList(Chain& chain, const ListKeys& keys, std::int32_t announced, std::size_t countAt,
+                              std::size_t& cursor, ReadItem readItem) {
+  std::int32_t read = 0;
+  for (; read < announced; ++read) {
+    chain.SetItem(std::string(keys.itemName) + " " + std::to_string(read + 1));
+    const std::size_t found = chain.FindItem(keys.itemKey, cursor);
+    if (found == NONE) {
+      Lowered(cursor != NONE ? cursor : countAt, keys.countKey, announced, read, keys.itemsName);
+      break;
+    }
+    cursor = readItem(read, found);
   }
-  into.assign(name);
+  chain.SetItem({});
+  return read;
+}
+
+std::size_t Parser::ChainedDec(Chain& chain, std::string_view key, std::size_t from, float& into) {
+  const std::size_t found = chain.Find(key, from);
+  if (found == NONE) return NONE;
+  const DecValue v = s_.Dec(Behind(found, key));
+  into = v.value;
+  return After(v.end);
+}
+
+std::size_t Parser::ChainedPair(Chain& chain, std::string_view key, std::size_t from, FloatPair& into) {
+  const std::size_t found = chain.Find(key, from);
+  if (found == NONE) return NONE;
+  const DecValue a = s_.Dec(Behind(found, key));
+  const DecValue b = s_.Dec(After(a.end));
+  into = {a.value, b.value};
+  return After(b.end);
+}
+
+std::size_t Parser::ChainedVector(Chain& chain, std::string_view key, std::size_t from, Vector3& into) {
+  const std::size_t found = chain.Find(key, from);
+  return found != NONE ? After(ReadVector(Behind(found, key), into)) : NONE;
+}
+
+std::size_t Parser::ChainedColor(Chain& chain, std::string_view key, std::size_t from, std::uint32_t& into) {
+  const std::size_t found = chain.Find(key, from);
+  if (found == NONE) return NONE;
+  const ColorValue c = s_.Color(Behind(found, key));
+  into = c.value;
+  return After(c.end);
+}
+
+std::size_t Parser::ChainedLife(Chain& chain, std::size_t from, float& into) {
+  const std::size_t found = chain.Find("life ", from);
+  if (found == NONE) return NONE;
+  const IntValue life = s_.Int(Behind(found, "life "));
+  into = static_cast<float>(life.value);
+  return After(life.end);
+}
+
+template <typename Desc>
+std::size_t Parser::ReadPlacement(Chain& chain, std::size_t from, Desc& d) {
+  std::size_t after = ChainedVector(chain, "pos ", from, d.pos);
+  if (after != NONE) d.pos.y -= mi_.viewHeight;
+  after = ChainedDec(chain, "size ", after, d.size);
+  after = ChainedVector(chain, "scale ", after, d.scale);
+  return ChainedVector(chain, "rotation ", after, d.rotation);
+}
+
+void Parser::ReadText(std::string_view key, std::string_view stops, std::size_t limit, std::string_view what,
+                      std::string& into) {
+  const std::size_t k = s_.Find(key, 0);
+  if (k == NONE) return;
+  const std::size_t start = s_.SkipBlanks(Behind(k, key));
+  into.assign(Capped(k, s_.Slice(start, s_.Until(start, stops)), limit, std::string(what)));
+}
+
+std::size_t Parser::QuotedName(std::size_t k, std::string_view keyword, std::string_view stops,
+                               std::string& into, std::size_t limit, std::string_view what) {
+  const std::size_t start = s_.SkipBlanks(Behind(k, keyword)) + 1;
+  const std::size_t close = s_.Until(start, stops);
+  const std::string_view name = s_.Slice(start, close);
+  into.assign(Capped(k, name, limit, std::string(what) + " " + Quoted(name)));
   return close;
+}
+
+std::string_view Parser::Capped(std::size_t at, std::string_view text, std::size_t limit,
+                                const std::string& what) {
+  if (text.size() <= limit) return text;
+  Problem(at, what + " is longer than " + std::to_string(limit) + " characters: cut");
+  return text.substr(0, limit);
 }
 
 std::int32_t Parser::ClampCount(std::size_t at, std::int32_t count, std::int32_t limit, std::string_view what) {
@@ -251,36 +378,6 @@ void Parser::SkippedSection(std::string_view section, std::initializer_list<std:
   for (std::string_view k : keywords)
     if (s_.Find(k, 0) != NONE) written += (written.empty() ? " " : ", ") + Quoted(k);
   if (!written.empty()) Problem(0, Quoted(section) + " not found; skipped:" + written);
-}
-
-void Parser::MissionName() {
-  constexpr std::string_view key = "missionname {";
-  const std::size_t k = s_.Find(key, 0);
-  if (k == NONE) return;
-  const std::size_t start = s_.SkipBlanks(Behind(k, key));
-  std::size_t end = start;
-  while (end < s_.Size() && s_.At(end) != '\r' && s_.At(end) != '\n') ++end;
-  std::string_view name = s_.Slice(start, end);
-  if (name.size() > MAX_NAME_LENGTH) {
-    Problem(k, "mission name is longer than " + std::to_string(MAX_NAME_LENGTH) + " characters: cut");
-    name = name.substr(0, MAX_NAME_LENGTH);
-  }
-  mi_.name.assign(name);
-}
-
-void Parser::Objective() {
-  constexpr std::string_view key = "objective {";
-  const std::size_t k = s_.Find(key, 0);
-  if (k == NONE) return;
-  const std::size_t start = s_.SkipBlanks(Behind(k, key));
-  std::size_t end = start;
-  while (end < s_.Size() && s_.At(end) != '}') ++end;
-  std::string_view text = s_.Slice(start, end);
-  if (text.size() > MAX_OBJECTIVE_LENGTH) {
-    Problem(k, "objective is longer than " + std::to_string(MAX_OBJECTIVE_LENGTH) + " characters: cut");
-    text = text.substr(0, MAX_OBJECTIVE_LENGTH);
-  }
-  mi_.objective.assign(text);
 }
 
 void Parser::MissionEnd() {
@@ -407,109 +504,24 @@ void Parser::Land() {
   if (std::size_t l1 = chain.Find("land_layers", land); l1 != NONE) {
     const WordValue w = s_.Word(Behind(l1, "land_layers"));
     const std::int32_t announced = ClampCount(l1, IntegerPrefix(w.word), MAX_LAND_LAYERS, "land_layers");
-    mi_.landLayerCount = static_cast<std::uint32_t>(announced);
-    for (std::int32_t j = 0; j < announced; ++j) {
-      chain.SetItem("land layer " + std::to_string(j + 1));
-      const std::size_t l2 = chain.FindItem("land file", c);
-      if (l2 == NONE) {
-        Lowered(c != NONE ? c : l1, "land_layers", announced, j, "layers");
-        mi_.landLayerCount = static_cast<std::uint32_t>(j);
-        break;
-      }
-      LandLayer& layer = mi_.landLayers[static_cast<std::size_t>(j)];
-      {
-        // The name ends at the closing quote or, without one, at the end of the line.
-        const std::size_t start = s_.SkipBlanks(Behind(l2, "land file")) + 1;
-        std::size_t end = start;
-        while (end < s_.Size() && s_.At(end) != '"' && s_.At(end) != '\n') ++end;
-        std::string_view name = s_.Slice(start, end);
-        if (name.size() > MAX_LAND_FILE_LENGTH) {
-          Problem(l2, "land file " + Quoted(name) + " is longer than " + std::to_string(MAX_LAND_FILE_LENGTH) +
-                          " characters: cut");
-          name = name.substr(0, MAX_LAND_FILE_LENGTH);
-        }
-        layer.fileName.assign(name);
-      }
-      const std::size_t l3 = chain.Find("landtype", l2);
-      if (l3 != NONE) {
-        const WordValue w3 = s_.Word(Behind(l3, "landtype"));
-        if (w3.word == "WATER") {
-          layer.landType = LAND_WATER;
-        } else if (w3.word == "AIR") {
-          layer.landType = LAND_AIR;
-        } else {
-          layer.landType = LAND_GROUND;
-          if (w3.word != "GROUND") Problem(l3, "unknown land type " + Quoted(w3.word) + ": ground");
-        }
-      }
-      const std::size_t l4 = chain.Find("landmove", l3);
-      std::size_t after = NONE;
-      if (l4 != NONE) {
-        const DecValue u = s_.Dec(Behind(l4, "landmove"));
-        const DecValue v = s_.Dec(After(u.end));
-        layer.moveU = u.value;
-        layer.moveV = v.value;
-        after = After(v.end);
-      }
-      const std::size_t l5 = chain.Find("landlayerblend", after);
-      after = NONE;
-      if (l5 != NONE) {
-        const WordValue w5 = s_.Word(Behind(l5, "landlayerblend"));
-        layer.blend = (w5.word == "OFF" || w5.word == "off") ? 0 : 1;
-        after = After(w5.end);
-      }
-      const std::size_t l6 = chain.Find("layer argb", after);
-      after = NONE;
-      if (l6 != NONE) {
-        const ColorValue color = s_.Color(Behind(l6, "layer argb"));
-        layer.color = color.value;
-        after = After(color.end);
-      }
-      layer.waveSpeeds.clear();
-      const std::size_t l7 = chain.Find("layer_y", after);
-      c = NONE;
-      if (l7 != NONE) {
-        const DecValue low = s_.Dec(Behind(l7, "layer_y"));
-        const DecValue speed = s_.Dec(After(low.end));
-        const DecValue high = s_.Dec(After(speed.end));
-        layer.waveLow = low.value;
-        layer.waveSpeed = speed.value;
-        layer.waveHigh = high.value;
-        c = After(high.end);
-      }
-    }
+    const std::int32_t read =
+        ReadList(chain, kLandLayerList, announced, l1, c, [&](std::int32_t j, std::size_t l2) {
+          return ReadLandLayer(chain, mi_.landLayers[static_cast<std::size_t>(j)], l2);
+        });
+    mi_.landLayerCount = static_cast<std::uint32_t>(read);
   }
-  chain.SetItem({});
 
   const std::size_t l8 = chain.Find("grasscount", c);
   mi_.grassCount = 0;
   if (l8 != NONE) {
     const IntValue n = s_.Int(Behind(l8, "grasscount"));
     mi_.grassCount = ClampCount(l8, n.value, MAX_WEATHER_COUNT, "grasscount");
-    const std::size_t l9 = chain.Find("grassx ", After(n.end));
-    std::size_t after = NONE;
-    if (l9 != NONE) {
-      const DecValue a = s_.Dec(Behind(l9, "grassx "));
-      const DecValue b = s_.Dec(After(a.end));
-      mi_.grassX = {a.value, b.value};
-      after = After(b.end);
-    }
-    if (std::size_t l10 = chain.Find("grassz ", after); l10 != NONE) {
-      const DecValue a = s_.Dec(Behind(l10, "grassz "));
-      const DecValue b = s_.Dec(After(a.end));
-      mi_.grassZ = {a.value, b.value};
-    }
+    const std::size_t afterX = ChainedPair(chain, "grassx ", After(n.end), mi_.grassX);
+    ChainedPair(chain, "grassz ", afterX, mi_.grassZ);
   }
 
-  const std::size_t l11 = chain.Find("viewheight", c);
-  std::size_t after11 = NONE;
-  if (l11 != NONE) {
-    const DecValue h = s_.Dec(Behind(l11, "viewheight"));
-    mi_.viewHeight = h.value;
-    after11 = After(h.end);
-  }
-
-  const std::size_t l12 = chain.Find("building count", after11);
+  const std::size_t afterViewHeight = ChainedDec(chain, "viewheight", c, mi_.viewHeight);
+  const std::size_t l12 = chain.Find("building count", afterViewHeight);
   std::size_t b = NONE;
   std::int32_t announced = 0;
   if (l12 != NONE) {
@@ -519,26 +531,59 @@ void Parser::Land() {
     b = n.end;
   }
   mi_.buildings.clear();
-  for (std::int32_t i = 0; i < announced; ++i) {
-    chain.SetItem("building " + std::to_string(i + 1));
-    const std::size_t b1 = chain.FindItem("building", b);
-    if (b1 == NONE) {
-      Lowered(b != NONE ? b : l12, "building count", announced, i, "buildings");
-      break;
-    }
-    b = Buildings(chain, b1);
-  }
-  chain.SetItem({});
+  ReadList(chain, kBuildingList, announced, l12, b,
+           [&](std::int32_t, std::size_t b1) { return ReadBuilding(chain, b1); });
   mi_.buildingCount = static_cast<std::uint32_t>(mi_.buildings.size());
   if (mi_.failKind == 1) mi_.failCount = static_cast<std::int32_t>(mi_.buildingCount);
 
-  const std::size_t e = Environment(chain, b);
-  AlphaObjects(chain, e);
+  const std::size_t e = SceneryObjects(chain, b, kEnvironmentList, mi_.envObjects, mi_.envCount);
+  SceneryObjects(chain, e, kAlphaList, mi_.alphaObjects, mi_.alphaCount);
 }
 
-// One building whose keyword stands at b1; returns the cursor for the next one (NONE when
-// its chain broke).
-std::size_t Parser::Buildings(Chain& chain, std::size_t b1) {
+// One land layer whose "land file" stands at l2; returns where the next layer's search starts.
+std::size_t Parser::ReadLandLayer(Chain& chain, LandLayer& layer, std::size_t l2) {
+  // The name ends at the closing quote or, without one, at the end of the line.
+  QuotedName(l2, "land file", "\"\n", layer.fileName, MAX_LAND_FILE_LENGTH, "land file");
+  const std::size_t l3 = chain.Find("landtype", l2);
+  if (l3 != NONE) {
+    const WordValue w3 = s_.Word(Behind(l3, "landtype"));
+    if (w3.word == "WATER") {
+      layer.landType = LAND_WATER;
+    } else if (w3.word == "AIR") {
+      layer.landType = LAND_AIR;
+    } else {
+      layer.landType = LAND_GROUND;
+      if (w3.word != "GROUND") Problem(l3, "unknown land type " + Quoted(w3.word) + ": ground");
+    }
+  }
+  FloatPair move{};
+  std::size_t after = ChainedPair(chain, "landmove", l3, move);
+  if (after != NONE) {
+    layer.moveU = move[0];
+    layer.moveV = move[1];
+  }
+  const std::size_t l5 = chain.Find("landlayerblend", after);
+  after = NONE;
+  if (l5 != NONE) {
+    const WordValue w5 = s_.Word(Behind(l5, "landlayerblend"));
+    layer.blend = (w5.word == "OFF" || w5.word == "off") ? 0 : 1;
+    after = After(w5.end);
+  }
+  after = ChainedColor(chain, "layer argb", after, layer.color);
+  layer.waveSpeeds.clear();
+  Vector3 wave;  // low, speed, high
+  const std::size_t next = ChainedVector(chain, "layer_y", after, wave);
+  if (next != NONE) {
+    layer.waveLow = wave.x;
+    layer.waveSpeed = wave.y;
+    layer.waveHigh = wave.z;
+  }
+  return next;
+}
+
+// One building whose keyword stands at b1; returns where the next building's search starts
+// (NONE when its chain broke).
+std::size_t Parser::ReadBuilding(Chain& chain, std::size_t b1) {
   BuildingDesc& d = mi_.buildings.emplace_back();
   const WordValue name = s_.Word(Behind(b1, "building"));
   const auto it = std::find_if(kBuildingTypes.begin(), kBuildingTypes.end(),
@@ -550,114 +595,31 @@ std::size_t Parser::Buildings(Chain& chain, std::size_t b1) {
     d.type = 0;
     Problem(b1, "unknown building type " + Quoted(name.word) + ": " + kBuildingTypes[0].name + " used");
   }
-  const std::size_t b2 = chain.Find("pos ", After(name.end));
-  std::size_t after = NONE;
-  if (b2 != NONE) {
-    after = After(ReadVector(Behind(b2, "pos "), d.pos));
-    d.pos.y -= mi_.viewHeight;
-  }
-  const std::size_t b3 = chain.Find("size ", after);
-  after = NONE;
-  if (b3 != NONE) {
-    const DecValue v = s_.Dec(Behind(b3, "size "));
-    d.size = v.value;
-    after = After(v.end);
-  }
-  const std::size_t b4 = chain.Find("scale ", after);
-  after = b4 != NONE ? After(ReadVector(Behind(b4, "scale "), d.scale)) : NONE;
-  const std::size_t b5 = chain.Find("rotation ", after);
-  after = b5 != NONE ? After(ReadVector(Behind(b5, "rotation "), d.rotation)) : NONE;
-  const std::size_t b6 = chain.Find("life ", after);
-  if (b6 == NONE) return NONE;
-  const IntValue life = s_.Int(Behind(b6, "life "));
-  d.life = static_cast<float>(life.value);
-  d.damagedLife = static_cast<float>(0.7 * d.life);
-  return After(life.end);
+  const std::size_t afterPlacement = ReadPlacement(chain, After(name.end), d);
+  const std::size_t next = ChainedLife(chain, afterPlacement, d.life);
+  if (next != NONE) d.damagedLife = static_cast<float>(0.7 * d.life);
+  return next;
 }
 
-// The environment objects after the buildings; returns the cursor after the last one.
-std::size_t Parser::Environment(Chain& chain, std::size_t b) {
-  mi_.envObjects.clear();
-  mi_.envCount = 0;
-  const std::size_t e1 = chain.Find("environment count", b);
-  if (e1 == NONE) return NONE;
-  const IntValue n = s_.Int(Behind(e1, "environment count"));
-  std::size_t e = After(n.end);
-  for (std::int32_t i = 0; i < n.value; ++i) {
-    chain.SetItem("environment object " + std::to_string(i + 1));
-    const std::size_t e2 = chain.FindItem("environment", e);
-    if (e2 == NONE) {
-      Lowered(e != NONE ? e : e1, "environment count", n.value, i, "objects");
-      break;
-    }
-    SceneryDesc& d = mi_.envObjects.emplace_back();
-    const std::size_t close = QuotedName(e2, "environment", d.fileName, MAX_SCENERY_FILE_LENGTH, "environment file");
-    const std::size_t e3 = chain.Find("pos ", close + 2);
-    std::size_t after = NONE;
-    if (e3 != NONE) {
-      after = After(ReadVector(Behind(e3, "pos "), d.pos));
-      d.pos.y -= mi_.viewHeight;
-    }
-    const std::size_t e4 = chain.Find("size ", after);
-    after = NONE;
-    if (e4 != NONE) {
-      const DecValue v = s_.Dec(Behind(e4, "size "));
-      d.size = v.value;
-      after = After(v.end);
-    }
-    const std::size_t e5 = chain.Find("scale ", after);
-    after = e5 != NONE ? After(ReadVector(Behind(e5, "scale "), d.scale)) : NONE;
-    const std::size_t e6 = chain.Find("rotation ", after);
-    after = e6 != NONE ? After(ReadVector(Behind(e6, "rotation "), d.rotation)) : NONE;
-    const std::size_t e7 = chain.Find("life ", after);
-    e = NONE;
-    if (e7 != NONE) {
-      const IntValue life = s_.Int(Behind(e7, "life "));
-      d.life = static_cast<float>(life.value);
-      e = After(life.end);
-    }
-  }
-  chain.SetItem({});
-  mi_.envCount = static_cast<std::int32_t>(mi_.envObjects.size());
-  return e;
-}
-
-void Parser::AlphaObjects(Chain& chain, std::size_t e) {
-  mi_.alphaObjects.clear();
-  mi_.alphaCount = 0;
-  const std::size_t a1 = chain.Find("alphatransparent count", e);
-  if (a1 == NONE) return;
-  const IntValue n = s_.Int(Behind(a1, "alphatransparent count"));
-  std::size_t a = After(n.end);
-  for (std::int32_t i = 0; i < n.value; ++i) {
-    chain.SetItem("alpha object " + std::to_string(i + 1));
-    const std::size_t a2 = chain.FindItem("alphatransparent", a);
-    if (a2 == NONE) {
-      Lowered(a != NONE ? a : a1, "alphatransparent count", n.value, i, "objects");
-      break;
-    }
-    SceneryDesc& d = mi_.alphaObjects.emplace_back();
+// The counted list of environment or alpha objects, its count searched from from; returns
+// where the chain goes on after the last object read.
+std::size_t Parser::SceneryObjects(Chain& chain, std::size_t from, const SceneryList& list,
+                                   std::vector<SceneryDesc>& table, std::int32_t& count) {
+  table.clear();
+  count = 0;
+  const std::size_t k = chain.Find(list.keys.countKey, from);
+  if (k == NONE) return NONE;
+  const IntValue n = s_.Int(Behind(k, list.keys.countKey));
+  std::size_t cursor = After(n.end);
+  ReadList(chain, list.keys, n.value, k, cursor, [&](std::int32_t, std::size_t found) {
+    SceneryDesc& d = table.emplace_back();
     const std::size_t close =
-        QuotedName(a2, "alphatransparent", d.fileName, MAX_SCENERY_FILE_LENGTH, "alphatransparent file");
-    const std::size_t a3 = chain.Find("pos ", close + 2);
-    std::size_t after = NONE;
-    if (a3 != NONE) {
-      after = After(ReadVector(Behind(a3, "pos "), d.pos));
-      d.pos.y -= mi_.viewHeight;
-    }
-    const std::size_t a4 = chain.Find("size ", after);
-    after = NONE;
-    if (a4 != NONE) {
-      const DecValue v = s_.Dec(Behind(a4, "size "));
-      d.size = v.value;
-      after = After(v.end);
-    }
-    const std::size_t a5 = chain.Find("scale ", after);
-    after = a5 != NONE ? After(ReadVector(Behind(a5, "scale "), d.scale)) : NONE;
-    const std::size_t a6 = chain.Find("rotation ", after);
-    a = a6 != NONE ? After(ReadVector(Behind(a6, "rotation "), d.rotation)) : NONE;
-  }
-  mi_.alphaCount = static_cast<std::int32_t>(mi_.alphaObjects.size());
+        QuotedName(found, list.keys.itemKey, "\"", d.fileName, MAX_SCENERY_FILE_LENGTH, list.fileName);
+    const std::size_t after = ReadPlacement(chain, close + 2, d);
+    return list.hasLife ? ChainedLife(chain, after, d.life) : after;
+  });
+  count = static_cast<std::int32_t>(table.size());
+  return cursor;
 }
 
 void Parser::Sky() {
@@ -720,13 +682,7 @@ void Parser::SkyLayers(std::size_t s) {
     layer.moveU = DecimalPrefix(moveU.word);
     layer.moveV = DecimalPrefix(moveV.word);
 
-    const std::size_t s5 = chain.Find("layer argb", After(moveV.end));
-    std::size_t after = NONE;
-    if (s5 != NONE) {
-      const ColorValue color = s_.Color(Behind(s5, "layer argb"));
-      layer.color = color.value;
-      after = After(color.end);
-    }
+    const std::size_t after = ChainedColor(chain, "layer argb", After(moveV.end), layer.color);
     const std::size_t s6 = chain.Find("layerdraw", after);
     g = NONE;
     if (s6 != NONE) {
@@ -743,20 +699,8 @@ void Parser::SkyLayers(std::size_t s) {
 
 void Parser::SkyColorsAndFog(std::size_t s) {
   Chain chain(*this);
-  const std::size_t s8 = chain.Find("texture argb", s);
-  std::size_t after = NONE;
-  if (s8 != NONE) {
-    const ColorValue c = s_.Color(Behind(s8, "texture argb"));
-    mi_.textureColor = c.value;
-    after = After(c.end);
-  }
-  const std::size_t s9 = chain.Find("sky argb", after);
-  after = NONE;
-  if (s9 != NONE) {
-    const ColorValue c = s_.Color(Behind(s9, "sky argb"));
-    mi_.skyColor = c.value;
-    after = After(c.end);
-  }
+  std::size_t after = ChainedColor(chain, "texture argb", s, mi_.textureColor);
+  after = ChainedColor(chain, "sky argb", after, mi_.skyColor);
   const std::size_t s10 = chain.Find("fog", after);
   if (s10 == NONE) {
     mi_.fogOn = 0;
@@ -769,22 +713,17 @@ void Parser::SkyColorsAndFog(std::size_t s) {
   }
   mi_.fogOn = 1;
   const auto percent = [](std::int32_t p) { return static_cast<float>(p) * 0.01f * 2999.0f + 1.0f; };
-  const std::size_t s11 = chain.Find("fogstart", After(w.end));
-  after = NONE;
-  if (s11 != NONE) {
-    const IntValue p = s_.Int(Behind(s11, "fogstart"));
-    mi_.fogStart = percent(p.value);
+  after = After(w.end);
+  for (auto [key, distance] : {std::pair{std::string_view("fogstart"), &mi_.fogStart},
+                               std::pair{std::string_view("fogend"), &mi_.fogEnd}}) {
+    const std::size_t found = chain.Find(key, after);
+    after = NONE;
+    if (found == NONE) continue;
+    const IntValue p = s_.Int(Behind(found, key));
+    *distance = percent(p.value);
     after = After(p.end);
   }
-  const std::size_t s12 = chain.Find("fogend", after);
-  after = NONE;
-  if (s12 != NONE) {
-    const IntValue p = s_.Int(Behind(s12, "fogend"));
-    mi_.fogEnd = percent(p.value);
-    after = After(p.end);
-  }
-  if (std::size_t s13 = chain.Find("fogcolor", after); s13 != NONE)
-    mi_.fogColor = s_.Color(Behind(s13, "fogcolor")).value;
+  ChainedColor(chain, "fogcolor", after, mi_.fogColor);
 }
 
 void Parser::Suns(std::size_t s) {
@@ -800,15 +739,8 @@ void Parser::Suns(std::size_t s) {
   for (std::int32_t k = 0; k < count; ++k) {
     chain.SetItem("sun " + std::to_string(k + 1));
     SunDesc& sun = mi_.suns[static_cast<std::size_t>(k)];
-    const std::size_t s16 = chain.Find("sunpos ", u);
-    std::size_t after = s16 != NONE ? After(ReadVector(Behind(s16, "sunpos "), sun.pos)) : NONE;
-    const std::size_t s17 = chain.Find("sunsize ", after);
-    after = NONE;
-    if (s17 != NONE) {
-      const DecValue v = s_.Dec(Behind(s17, "sunsize "));
-      sun.size = v.value;
-      after = After(v.end);
-    }
+    std::size_t after = ChainedVector(chain, "sunpos ", u, sun.pos);
+    after = ChainedDec(chain, "sunsize ", after, sun.size);
     sun.sunType = SUN_NONE;
     const std::size_t s18 = chain.Find("suntype ", after);
     after = NONE;
@@ -845,14 +777,9 @@ void Parser::Weather(std::size_t s, std::string_view countKey, std::string_view 
   Chain chain(*this);
   std::size_t p = After(n.end);
   for (auto [key, range] : {std::pair{xKey, &x}, std::pair{yKey, &y}, std::pair{zKey, &z}}) {
-    const std::size_t found = chain.Find(key, p);
-    p = NONE;
-    if (found == NONE) continue;
-    const DecValue a = s_.Dec(Script::End(found, key));
-    const DecValue b = s_.Dec(After(a.end));
+    p = ChainedPair(chain, key, p, *range);
     // Only the second value of each pair is lowered, for x and z as much as for y.
-    *range = {a.value, b.value - mi_.viewHeight};
-    p = After(b.end);
+    if (p != NONE) (*range)[1] -= mi_.viewHeight;
   }
 }
 
@@ -864,34 +791,33 @@ void Parser::Paths() {
   const IntValue n = s_.Int(Behind(p2, "pathcount"));
   mi_.paths.clear();
   std::size_t q = After(n.end);
-  for (std::int32_t i = 0; i < n.value; ++i) {
-    chain.SetItem("path " + std::to_string(i + 1));
-    const std::size_t p3 = chain.FindItem("pathpointcount", q);
-    if (p3 == NONE) {
-      Lowered(q != NONE ? q : p2, "pathcount", n.value, i, "paths");
+  ReadList(chain, kPathList, n.value, p2, q, [&](std::int32_t i, std::size_t p3) { return ReadPath(i, p3); });
+  mi_.pathCount = static_cast<std::int32_t>(mi_.paths.size());
+}
+
+// Path number index + 1, whose "pathpointcount" stands at p3; returns where the next path's
+// search starts.
+std::size_t Parser::ReadPath(std::int32_t index, std::size_t p3) {
+  PathDesc& path = mi_.paths.emplace_back();
+  const IntValue k = s_.Int(Behind(p3, "pathpointcount"));
+  std::size_t q = After(k.end);
+  for (std::int32_t j = 0; j < k.value; ++j) {
+    // Points the text does not hold are not made up.
+    if (s_.SkipBlanks(q) >= s_.Size()) {
+      Lowered(p3, "pathpointcount", k.value, j, "points");
       break;
     }
-    PathDesc& path = mi_.paths.emplace_back();
-    const IntValue k = s_.Int(Behind(p3, "pathpointcount"));
-    q = After(k.end);
-    for (std::int32_t j = 0; j < k.value; ++j) {
-      // Points the text does not hold are not made up.
-      if (s_.SkipBlanks(q) >= s_.Size()) {
-        Lowered(p3, "pathpointcount", k.value, j, "points");
-        break;
-      }
-      const DecValue x = s_.Dec(q);
-      const DecValue y = s_.Dec(After(x.end));
-      const DecValue z = s_.Dec(After(y.end));
-      if (x.empty || y.empty || z.empty)
-        Problem(q, "path " + std::to_string(i + 1) + " point " + std::to_string(j + 1) +
-                       " is not three numbers: missing values read as 0");
-      path.points.push_back({x.value, y.value - mi_.viewHeight, z.value});
-      q = After(z.end);
-    }
-    path.count = static_cast<std::int32_t>(path.points.size());
+    const DecValue x = s_.Dec(q);
+    const DecValue y = s_.Dec(After(x.end));
+    const DecValue z = s_.Dec(After(y.end));
+    if (x.empty || y.empty || z.empty)
+      Problem(q, "path " + std::to_string(index + 1) + " point " + std::to_string(j + 1) +
+                     " is not three numbers: missing values read as 0");
+    path.points.push_back({x.value, y.value - mi_.viewHeight, z.value});
+    q = After(z.end);
   }
-  mi_.pathCount = static_cast<std::int32_t>(mi_.paths.size());
+  path.count = static_cast<std::int32_t>(path.points.size());
+  return q;
 }
 
 void Parser::Aircraft() {
@@ -938,12 +864,9 @@ bool Parser::Intruder(Chain& chain, int entry, std::size_t i3, std::size_t& r) {
   }
 
   Vector3 pos, vel, orient;
-  const std::size_t i4 = chain.Find("pos ", After(typeName.end));
-  std::size_t after = i4 != NONE ? After(ReadVector(Behind(i4, "pos "), pos)) : NONE;
-  const std::size_t i5 = chain.Find("vel ", after);
-  after = i5 != NONE ? After(ReadVector(Behind(i5, "vel "), vel)) : NONE;
-  const std::size_t i6 = chain.Find("orient ", after);
-  after = i6 != NONE ? After(ReadVector(Behind(i6, "orient "), orient)) : NONE;
+  std::size_t after = ChainedVector(chain, "pos ", After(typeName.end), pos);
+  after = ChainedVector(chain, "vel ", after, vel);
+  after = ChainedVector(chain, "orient ", after, orient);
 
   const std::size_t i7 = chain.Find("paths ", after);
   std::vector<std::int32_t> pathList;

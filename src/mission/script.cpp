@@ -81,6 +81,11 @@ std::size_t Script::SkipBlanks(std::size_t p) const {
   return p;
 }
 
+std::size_t Script::Until(std::size_t p, std::string_view stops) const {
+  while (p < text_.size() && stops.find(text_[p]) == std::string_view::npos) ++p;
+  return p;
+}
+
 IntValue Script::Digits(std::size_t p) const {
   std::int64_t value = 0;
   while (p < text_.size() && IsDigit(text_[p])) value = std::min(value * 10 + (text_[p++] - '0'), kIntMax);
@@ -98,8 +103,7 @@ DecValue Script::Dec(std::size_t p) const {
 
 WordValue Script::Word(std::size_t p) const {
   const std::size_t start = SkipBlanks(p);
-  std::size_t end = start;
-  while (end < text_.size() && text_[end] != ' ' && text_[end] != '\r' && text_[end] != '\n') ++end;
+  const std::size_t end = Until(start, " \r\n");
   return {Slice(start, end), end};
 }
 

@@ -59,6 +59,8 @@ class Script {
 
   // Blanks are space, tab, CR and LF.
   std::size_t SkipBlanks(std::size_t p) const;
+  // The first position at or after p holding one of stops; the end of the text without one.
+  std::size_t Until(std::size_t p, std::string_view stops) const;
   // INT: blanks, then the longest run of digits (0 for none).
   IntValue Int(std::size_t p) const;
   // The run of digits starting exactly at p, no blanks skipped.

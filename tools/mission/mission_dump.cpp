@@ -1,6 +1,7 @@
 #include "mission_dump.h"
 
 #include <algorithm>
+#include <string>
 
 #include "json.h"
 #include "world/enemy/enemy.h"
@@ -22,6 +23,15 @@ template <typename T, typename Count>
 std::vector<T> Cut(const T* first, std::size_t size, Count count) {
   const std::size_t n = std::min(size, static_cast<std::size_t>(std::max<std::int64_t>(0, count)));
   return std::vector<T>(first, first + n);
+}
+
+// Buildings and scenery objects stand in the world alike.
+template <typename Desc>
+void WritePlacement(JsonWriter& j, const Desc& d) {
+  j.Field("pos", d.pos);
+  j.Field("size", d.size);
+  j.Field("scale", d.scale);
+  j.Field("rotation", d.rotation);
 }
 
 void Write(JsonWriter& j, const LandLayer& l) {
@@ -64,10 +74,7 @@ void Write(JsonWriter& j, const SunDesc& s) {
 void Write(JsonWriter& j, const BuildingDesc& b) {
   j.BeginObject();
   j.Field("type", b.type);
-  j.Field("pos", b.pos);
-  j.Field("size", b.size);
-  j.Field("scale", b.scale);
-  j.Field("rotation", b.rotation);
+  WritePlacement(j, b);
   j.Field("life", b.life);
   j.Field("damagedLife", b.damagedLife);
   j.Field("world", b.world);
@@ -77,13 +84,11 @@ void Write(JsonWriter& j, const BuildingDesc& b) {
   j.EndObject();
 }
 
+// Only environment objects have a life and keep their inverse world matrix.
 void Write(JsonWriter& j, const SceneryDesc& s, bool environment) {
   j.BeginObject();
   j.Field("fileName", s.fileName);
-  j.Field("pos", s.pos);
-  j.Field("size", s.size);
-  j.Field("scale", s.scale);
-  j.Field("rotation", s.rotation);
+  WritePlacement(j, s);
   if (environment) j.Field("life", s.life);
   j.Field("world", s.world);
   if (environment) j.Field("invWorld", s.invWorld);
@@ -94,10 +99,7 @@ void Write(JsonWriter& j, const SceneryDesc& s, bool environment) {
 void Write(JsonWriter& j, const PathDesc& p) {
   j.BeginObject();
   j.Field("count", p.count);
-  j.Key("points");
-  j.BeginArray();
-  for (const Vector3& v : Cut(p.points.data(), p.points.size(), p.count)) j.Value(v);
-  j.EndArray();
+  j.Field("points", Cut(p.points.data(), p.points.size(), p.count));
   j.EndObject();
 }
 
@@ -124,20 +126,29 @@ void Write(JsonWriter& j, const AircraftRecord& a) {
   j.EndObject();
 }
 
-template <typename T, typename Count, typename... Extra>
-void Table(JsonWriter& j, std::string_view key, const std::vector<T>& table, Count count, Extra... extra) {
+// A table of records (a std::vector or std::array) cut to count; extra goes to each Write.
+template <typename Table, typename Count, typename... Extra>
+void WriteTable(JsonWriter& j, std::string_view key, const Table& table, Count count, Extra... extra) {
   j.Key(key);
   j.BeginArray();
-  for (const T& item : Cut(table.data(), table.size(), count)) Write(j, item, extra...);
+  for (const auto& item : Cut(table.data(), table.size(), count)) Write(j, item, extra...);
   j.EndArray();
 }
 
-template <typename T, std::size_t N, typename Count>
-void Table(JsonWriter& j, std::string_view key, const std::array<T, N>& table, Count count) {
-  j.Key(key);
-  j.BeginArray();
-  for (const T& item : Cut(table.data(), N, count)) Write(j, item);
-  j.EndArray();
+// A record's count followed by its table, cut to that count.
+template <typename Table, typename Count, typename... Extra>
+void WriteCounted(JsonWriter& j, std::string_view countKey, Count count, std::string_view tableKey,
+                  const Table& table, Extra... extra) {
+  j.Field(countKey, count);
+  WriteTable(j, tableKey, table, count, extra...);
+}
+
+// The x, y and z ranges of rain or snow, under prefix + "X", "Y" and "Z".
+void WriteRanges(JsonWriter& j, const std::string& prefix, const FloatPair& x, const FloatPair& y,
+                 const FloatPair& z) {
+  j.Field(prefix + "X", x);
+  j.Field(prefix + "Y", y);
+  j.Field(prefix + "Z", z);
 }
 
 }  // namespace
@@ -167,20 +178,15 @@ std::string MissionJson(const MissionInfo& mi, const std::vector<AircraftRecord>
   j.Field("globalMovementOn", mi.globalMovementOn);
   j.Field("globalMovement", mi.globalMovement);
   j.Field("bonusScore", mi.bonusScore);
-  j.Field("landLayerCount", mi.landLayerCount);
-  Table(j, "landLayers", mi.landLayers, mi.landLayerCount);
+  WriteCounted(j, "landLayerCount", mi.landLayerCount, "landLayers", mi.landLayers);
   j.Field("grassCount", mi.grassCount);
   j.Field("grassX", mi.grassX);
   j.Field("grassZ", mi.grassZ);
   j.Field("viewHeight", mi.viewHeight);
-  j.Field("buildingCount", mi.buildingCount);
-  Table(j, "buildings", mi.buildings, mi.buildingCount);
-  j.Field("envCount", mi.envCount);
-  Table(j, "envObjects", mi.envObjects, mi.envCount, true);
-  j.Field("alphaCount", mi.alphaCount);
-  Table(j, "alphaObjects", mi.alphaObjects, mi.alphaCount, false);
-  j.Field("skyLayerCount", mi.skyLayerCount);
-  Table(j, "skyLayers", mi.skyLayers, mi.skyLayerCount);
+  WriteCounted(j, "buildingCount", mi.buildingCount, "buildings", mi.buildings);
+  WriteCounted(j, "envCount", mi.envCount, "envObjects", mi.envObjects, true);
+  WriteCounted(j, "alphaCount", mi.alphaCount, "alphaObjects", mi.alphaObjects, false);
+  WriteCounted(j, "skyLayerCount", mi.skyLayerCount, "skyLayers", mi.skyLayers);
   j.Field("skyYMove", mi.skyYMove);
   j.Field("textureColor", mi.textureColor);
   j.Field("skyColor", mi.skyColor);
@@ -189,29 +195,19 @@ std::string MissionJson(const MissionInfo& mi, const std::vector<AircraftRecord>
   j.Field("fogEnd", mi.fogEnd);
   j.Field("fogColor", mi.fogColor);
   j.Field("ambientColor", mi.ambientColor);
-  j.Field("sunCount", mi.sunCount);
-  Table(j, "suns", mi.suns, mi.sunCount);
+  WriteCounted(j, "sunCount", mi.sunCount, "suns", mi.suns);
   j.Field("rainCount", mi.rainCount);
   j.Field("rainPositions", mi.rainPositions);
-  j.Field("rainX", mi.rainX);
-  j.Field("rainY", mi.rainY);
-  j.Field("rainZ", mi.rainZ);
+  WriteRanges(j, "rain", mi.rainX, mi.rainY, mi.rainZ);
   j.Field("snowCount", mi.snowCount);
-  j.Field("snowX", mi.snowX);
-  j.Field("snowY", mi.snowY);
-  j.Field("snowZ", mi.snowZ);
-  j.Field("pathCount", mi.pathCount);
-  Table(j, "paths", mi.paths, mi.pathCount);
+  WriteRanges(j, "snow", mi.snowX, mi.snowY, mi.snowZ);
+  WriteCounted(j, "pathCount", mi.pathCount, "paths", mi.paths);
   j.Field("enemyTotal", mi.enemyTotal);
   j.Field("intruderCount", mi.intruderCount);
-  j.Key("intruderState");
-  j.Value(Cut(mi.intruderState.data(), mi.intruderState.size(), mi.intruderCount));
+  j.Field("intruderState", Cut(mi.intruderState.data(), mi.intruderState.size(), mi.intruderCount));
   j.Field("enemiesInAir", mi.enemiesInAir);
   j.Field("typesUsed", mi.typesUsed);
-  j.Key("aircraft");
-  j.BeginArray();
-  for (const AircraftRecord& a : aircraft) Write(j, a);
-  j.EndArray();
+  WriteTable(j, "aircraft", aircraft, aircraft.size());
   j.EndObject();
   return j.Text();
 }
