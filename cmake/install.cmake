@@ -8,3 +8,5 @@ endif()
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/flakton DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${FLAK_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/flakton)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/flakton.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/art/resources/flakton.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)

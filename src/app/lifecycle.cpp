@@ -3,18 +3,22 @@
 
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "assets/texture_pack.h"
 #include "platform/system.h"
+#include "render/kernels.h"
 
 Window* g_pWindow = nullptr;
 std::int32_t g_bActive = 0;
 std::int32_t g_bCursorVisible = 0;
-std::int32_t g_bReady = 0;
 float g_fLastFrameRate = 0.0f;
 std::uint64_t g_TicksPerMillisecond = 0;
 AppTimer g_AppTimer;
 ShellHooks g_ShellHooks;
 
 namespace {
+
+constexpr char kTexturePackName[] = "Flakton.tpk";
+TexturePack g_TexturePack;
 
 void RunFrame() {
   const double t0 = g_AppTimer.GetAppTime();
@@ -27,21 +31,28 @@ void RunFrame() {
 
 }  // namespace
 
-HRESULT AppInit(Window&) {
-  // The subsystems come up here in this order: the texture pack Flakton.tpk (its failure
-  // fails the start), the input devices, sound, the 3D device with its fonts, textures and
-  // fixed models, the player's gun platform at the origin, the menus.
-  // Creating the 3D device will own the ready flag; until it exists the shell is ready as
-  // soon as it is up.
-  g_bReady = 1;
+// The display raises the start-up error boxes by their numbers.
+static_assert(int(DISPLAY_ERROR_NO_VIDEO) == ERROR_NO_DIRECT3D &&
+              int(DISPLAY_ERROR_OBJECTS) == ERROR_DISPLAY_OBJECTS);
+
+HRESULT AppInit(Window& window) {
+  if (HRESULT hr = g_TexturePack.Open(kTexturePackName); FAILED(hr)) return hr;
+  // The input devices and sound come up here.
+  ConnectDisplay({&g_Settings.fullScreen, &g_Settings.colorDepth, &g_Settings.displayMode,
+                  &g_Settings.refreshRate,
+                  [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
+  // The display has shown its error box when it fails.
+  if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
+  // The player's gun platform at the origin and the menus come up here.
   g_GameState = GS_LOADING;
   return S_OK;
 }
 
 void AppCleanup() {
-  // Released here in this order: the 3D device and its objects, sound, the input devices,
-  // then the in-game menu and the main menu tree. Without a device no frame may run.
-  g_bReady = 0;
+  // The 3D device and its objects go first; without them no frame runs.
+  DeleteDisplayObjects();
+  // Sound, the input devices, then the in-game menu and the main menu tree are released
+  // here.
 }
 
 void MeasureProcessorClock() {
@@ -67,6 +78,7 @@ HRESULT StartShell(Window& window) {
   // and initialises the player.
   if (FAILED(AppInit(window))) {
     window.Destroy();
+    g_TexturePack.Close();
     RemoveQuitSignals();
     g_pWindow = nullptr;
     return E_FAIL;
@@ -95,8 +107,8 @@ int RunMainLoop(Window& window) {
 }
 
 void StopShell(const std::string& settingsPath) {
-  // The texture pack closes here, then the disc player stops and closes and the mixer
-  // volume it saved is restored.
+  g_TexturePack.Close();
+  // The disc player stops and closes here and the mixer volume it saved is restored.
   SaveSettings(settingsPath);
   RemoveQuitSignals();
   g_pWindow = nullptr;
@@ -106,7 +118,7 @@ int RunFlakton(std::string_view commandLine) {
   // The crash reporter becomes the fault handler here, first of all, keeping the previous
   // handler; every return below restores it.
   MeasureProcessorClock();
-  // Processor identification picks the geometry kernels here.
+  SelectKernels(DetectKernelChoice());
   ReadSettings(kSettingsFileName, commandLine);
   std::unique_ptr<Window> window = CreateScreenWindow({kWindowTitle, kWindowWidth, kWindowHeight});
   if (!window) return 0;

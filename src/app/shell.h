@@ -11,6 +11,7 @@
 #include "core/result.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "render/display.h"  // g_bReady: frames run only while the display is ready
 
 inline constexpr char kWindowTitle[] = "FLAKTON Build: 2.2.464";
 inline constexpr int kWindowWidth = 640, kWindowHeight = 480;
@@ -41,7 +42,6 @@ extern MenuNode* g_pInGameMenu;   // "Game paused": drawn over the world, not on
 extern Window* g_pWindow;              // the one game window, while the shell runs
 extern std::int32_t g_bActive;         // last activation the window system reported
 extern std::int32_t g_bCursorVisible;  // inactive, or an error box is up
-extern std::int32_t g_bReady;          // frames run only while the device is usable
 extern std::int32_t g_bGameInProgress; // a mission is loaded behind the menu (F1 returns)
 extern float g_fLastFrameRate;         // 1 / app time of the last FrameMove plus Render
 extern std::uint64_t g_TicksPerMillisecond;  // time-stamp counter rate, measured at start
@@ -103,7 +103,7 @@ struct ShellHooks {
   std::function<MissionOutcome()> missionOutcome;
   // One frame of the menu shown.
   std::function<void()> updateMenu;
-  // Draws one whole frame of the scene and presents it.
+  // Draws one whole frame of the scene; the shell presents it.
   std::function<void(Scene)> drawScene;
 };
 extern ShellHooks g_ShellHooks;

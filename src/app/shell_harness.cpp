@@ -5,6 +5,7 @@
 #include "app/hiscore_page.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "platform/device.h"
 #include "platform/system.h"
 
 namespace {
@@ -26,12 +27,21 @@ void ResetShellGlobals() {
   g_ShellHooks = {};
 }
 
+// The shell without a screen draws on the recording device.
+std::unique_ptr<Device> MakeRecordingDevice(Window&, const PresentParameters& parameters,
+                                            HRESULT* result) {
+  std::unique_ptr<Device> device = CreateRecordingDevice(parameters);
+  if (result) *result = device ? S_OK : E_FAIL;
+  return device;
+}
+
 }  // namespace
 
 ShellHarness::ShellHarness(std::string settingsPath, std::string_view commandLine)
     : settingsPath_(std::move(settingsPath)), window_(CreateHeadlessWindow()) {
   ResetShellGlobals();
   SetMessageBoxesToStderr(true);
+  SetDisplayDeviceFactory(MakeRecordingDevice);
   g_AppTimer.SetClock(clock);
   g_AppTimer.Reset();
   g_ShellHooks.drawScene = [this](Scene scene) { ++drawn[static_cast<int>(scene)]; };
@@ -47,6 +57,7 @@ ShellHarness::ShellHarness(std::string settingsPath, std::string_view commandLin
 ShellHarness::~ShellHarness() {
   if (!finished_) Close();
   g_AppTimer.SetClock(SystemClock());
+  SetDisplayDeviceFactory(nullptr);
 }
 
 void ShellHarness::PostAt(int step, std::uint32_t message, WPARAM wParam, LPARAM lParam) {

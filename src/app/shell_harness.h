@@ -15,7 +15,8 @@ class ShellHarness {
  public:
   // Puts every shell global back to its start value, reads the settings and the command
   // line, and starts the shell on a headless window, which reports itself active as a new
-  // screen window does. Message boxes go to standard error.
+  // screen window does. The display draws on the recording device, from the texture pack
+  // and pointer image the program finds as usual. Message boxes go to standard error.
   explicit ShellHarness(std::string settingsPath, std::string_view commandLine = {});
   // Closes the window and shuts down unless that happened already.
   ~ShellHarness();

@@ -184,9 +184,16 @@ void FrameMove() {
 }
 
 HRESULT Render() {
+  if (!g_pd3dDevice) return E_FAIL;
+  // A lost device draws nothing until it can be reset; the reset takes the frame.
+  const HRESULT level = g_pd3dDevice->TestCooperativeLevel();
+  if (level == D3DERR_DEVICENOTRESET) {
+    ResetDevice();
+    return S_OK;
+  }
+  if (FAILED(level)) return level;
   if (g_GameState < 0 || g_GameState >= static_cast<std::int32_t>(kStateDrawing.size()))
     return S_OK;
-  // The display device first tests whether it can draw and resets itself when it must.
   Scene scene = Scene::World;
   switch (kStateDrawing[g_GameState]) {
     case Drawing::Nothing: return S_OK;  // and nothing is presented
@@ -199,7 +206,7 @@ HRESULT Render() {
     case Drawing::About: scene = Scene::About; break;
   }
   if (g_ShellHooks.drawScene) g_ShellHooks.drawScene(scene);
-  return S_OK;
+  return g_pd3dDevice->Present();
 }
 
 void HandleStateKey(WPARAM key, bool click) {

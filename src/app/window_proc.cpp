@@ -21,12 +21,13 @@ bool SwallowedCommand(WPARAM command) {
 }
 
 void Paint() {
-  if (!g_ShellHooks.drawScene) return;
   if (g_GameState == GS_LOADING) {
-    g_ShellHooks.drawScene(Scene::LoadingNotice);
-  } else if (g_bReady) {
-    g_ShellHooks.drawScene(Scene::World);
+    if (g_ShellHooks.drawScene) g_ShellHooks.drawScene(Scene::LoadingNotice);
+    return;
   }
+  if (!g_bReady || !g_pd3dDevice) return;
+  if (g_ShellHooks.drawScene) g_ShellHooks.drawScene(Scene::World);
+  g_pd3dDevice->Present();
 }
 
 void Toggle(std::int32_t& flag) { flag = !flag; }
@@ -80,9 +81,14 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
       if (g_GameState == GS_HISCORE_ENTRY) TypeHiScoreName(wParam);
       return 0;
     case WM_SYSKEYDOWN:
-      // Alt+Enter: the display device switches between window and full screen here; on
-      // success the video menu's mode entry is updated, on failure the window closes.
-      if (wParam == VK_RETURN) return 0;
+      // Alt+Enter: between window and full screen at the chosen mode. On success the video
+      // menu's display-mode entry is updated here; a failed switch ends the game.
+      if (wParam == VK_RETURN) {
+        if (FAILED(SwitchDisplayMode(!g_Settings.fullScreen, g_Settings.displayMode,
+                                     g_Settings.colorDepth)))
+          window.Post(WM_CLOSE);
+        return 0;
+      }
       break;
     case WM_SYSCOMMAND:
       if (SwallowedCommand(wParam)) return 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -119,6 +121,56 @@ HRESULT DecodeTga(std::span<const std::byte> file, std::vector<ImageLevel>& leve
     for (int y = 0; y < height; ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(level.rgba.data()) + static_cast<std::size_t>(y) * width;
       std::reverse(row, row + width);
+    }
+  }
+  levels.push_back(std::move(level));
+  return S_OK;
+}
+
+// ---- BMP -------------------------------------------------------------------------------
+// Uncompressed 24- and 32-bit Windows bitmaps, the form of the bitmap resources (the menu
+// pointer). Rows are padded to four bytes and run bottom up unless the height is negative.
+
+constexpr std::size_t kBmpFileHeaderSize = 14;
+constexpr std::size_t kBmpInfoHeaderSize = 40;
+
+bool IsBmp(std::span<const std::byte> file) {
+  return file.size() >= 2 && ReadU8(file, 0) == 'B' && ReadU8(file, 1) == 'M';
+}
+
+HRESULT DecodeBmp(std::span<const std::byte> file, std::vector<ImageLevel>& levels) {
+  if (file.size() < kBmpFileHeaderSize + kBmpInfoHeaderSize) return E_FAIL;
+  const std::uint32_t dataOffset = ReadU32(file, 10);
+  const std::uint32_t infoSize = ReadU32(file, 14);
+  const auto width = static_cast<std::int32_t>(ReadU32(file, 18));
+  const auto height = static_cast<std::int32_t>(ReadU32(file, 22));
+  const std::uint32_t planes = ReadU16(file, 26);
+  const std::uint32_t bits = ReadU16(file, 28);
+  const std::uint32_t compression = ReadU32(file, 30);
+  if (infoSize < kBmpInfoHeaderSize || planes != 1 || (bits != 24 && bits != 32) || compression != 0)
+    return E_FAIL;
+  if (width <= 0 || width > kMaxImageSize || height == 0 || height == INT32_MIN ||
+      std::abs(height) > kMaxImageSize)
+    return E_FAIL;
+  const bool topDown = height < 0;
+  const int rows = std::abs(height);
+  const std::size_t pixelBytes = bits / 8;
+  const std::size_t stride = (static_cast<std::size_t>(width) * pixelBytes + 3) & ~std::size_t{3};
+  if (dataOffset < kBmpFileHeaderSize + infoSize || dataOffset > file.size() ||
+      (file.size() - dataOffset) / stride < static_cast<std::size_t>(rows))
+    return E_FAIL;
+
+  ImageLevel level = MakeLevel(width, rows);
+  for (int y = 0; y < rows; ++y) {
+    const std::size_t source = dataOffset + stride * static_cast<std::size_t>(topDown ? y : rows - 1 - y);
+    std::uint8_t* out = level.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = source + x * pixelBytes;
+      // Stored blue, green, red; the fourth byte of a 32-bit bitmap is unused.
+      out[x * 4 + 0] = ReadU8(file, at + 2);
+      out[x * 4 + 1] = ReadU8(file, at + 1);
+      out[x * 4 + 2] = ReadU8(file, at);
+      out[x * 4 + 3] = 0xFF;
     }
   }
   levels.push_back(std::move(level));
@@ -303,7 +355,9 @@ HRESULT DecodeImage(std::span<const std::byte> file, const ImageOptions& options
   if (file.empty() || options.mipLevels < 0 || options.maxSize < 1) return E_INVALIDARG;
   try {
     std::vector<ImageLevel> levels;
-    const HRESULT hr = IsDds(file) ? DecodeDds(file, levels) : DecodeTga(file, levels);
+    const HRESULT hr = IsDds(file)   ? DecodeDds(file, levels)
+                       : IsBmp(file) ? DecodeBmp(file, levels)
+                                     : DecodeTga(file, levels);
     if (FAILED(hr)) return hr;
 
     // Levels too large for the limit are skipped; the rest of the chain is what is kept.

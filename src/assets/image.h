@@ -1,4 +1,4 @@
-// Image files (TGA, DDS) decoded from memory into 8-bit RGBA pixels with a mip chain,
+// Image files (TGA, DDS, and uncompressed BMP for the bitmap resources) decoded from memory into 8-bit RGBA pixels with a mip chain,
 // ready for texture upload. Decoding knows nothing about the device: the device uploads
 // what comes out of here.
 #pragma once

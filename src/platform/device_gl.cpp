@@ -529,15 +529,8 @@ class GLDevice final : public StateDevice<Device> {
       if (fullScreen && SDL_SetWindowFullscreen(screen_, 0) != 0) return E_FAIL;
       return S_OK;
     }
-    SDL_DisplayMode wanted{};
-    wanted.w = int(p.backBufferWidth);
-    wanted.h = int(p.backBufferHeight);
-    wanted.refresh_rate = int(p.fullScreenRefreshRate);
-    SDL_DisplayMode closest{};
-    int display = SDL_GetWindowDisplayIndex(screen_);
-    if (display < 0 || !SDL_GetClosestDisplayMode(display, &wanted, &closest) ||
-        SDL_SetWindowDisplayMode(screen_, &closest) != 0 ||
-        SDL_SetWindowFullscreen(screen_, SDL_WINDOW_FULLSCREEN) != 0) {
+    // The back buffer is scaled over the desktop: the monitor keeps its own mode.
+    if (SDL_SetWindowFullscreen(screen_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
       DebugOutput(std::string("OpenGL device: full screen: ") + SDL_GetError() + "\n");
       return E_FAIL;
     }

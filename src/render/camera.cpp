@@ -1,5 +1,7 @@
 #include "render/camera.h"
 
+Camera g_Camera;
+
 Camera::Camera() {
   SetView({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
   SetProjection(kPi / 4, 1.0f, 1.0f, 1000.0f);

@@ -22,3 +22,6 @@ struct Camera {
   float fieldOfView = 0, aspect = 0, nearPlane = 0, farPlane = 0;
   Matrix projection;
 };
+
+// The game's one camera: the frame update moves it, the display sets its projection.
+extern Camera g_Camera;

@@ -383,6 +383,67 @@ TEST(ImageDamaged, HugeClaimedSizesFailWithoutReadingPastTheFile) {
   }
 }
 
+// An uncompressed bitmap of the picture, colours opaque; rows padded to four bytes.
+Bytes MakeBmp(const Picture& p, int bits, bool topDown) {
+  const std::size_t stride = (static_cast<std::size_t>(p.width) * (bits / 8) + 3) & ~std::size_t{3};
+  Bytes file(54 + stride * p.height);
+  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = std::byte(value >> (8 * i));
+  };
+  file[0] = std::byte{'B'}, file[1] = std::byte{'M'};
+  put(2, std::uint32_t(file.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(p.width), 4);
+  put(22, std::uint32_t(topDown ? -p.height : p.height), 4);
+  put(26, 1, 2);
+  put(28, std::uint32_t(bits), 2);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint8_t* c = p.At(x, topDown ? y : p.height - 1 - y);
+      const std::size_t at = 54 + stride * y + std::size_t(x) * (bits / 8);
+      file[at] = std::byte{c[2]}, file[at + 1] = std::byte{c[1]}, file[at + 2] = std::byte{c[0]};
+    }
+  return file;
+}
+
+TEST(ImageBmp, UncompressedBitmapsDecodeTopRowFirstAndAgreeWithImageMagick) {
+  // Width 5 makes the 24-bit rows need padding.
+  const Picture picture = Opaque(TestPicture(5, 3));
+  for (auto [bits, topDown] : {std::pair{24, false}, std::pair{24, true}, std::pair{32, false}}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits, top-down " << topDown);
+    const Bytes file = MakeBmp(picture, bits, topDown);
+    const Image image = Decode(file);
+    ASSERT_EQ(image.width, 5);
+    ASSERT_EQ(image.height, 3);
+    EXPECT_EQ(image.levels[0].rgba, picture.rgba);
+    if (const auto reference = Convert(file, "bmp")) EXPECT_EQ(MaxDifference(image.levels[0], *reference), 0);
+  }
+}
+
+TEST(ImageBmp, DamagedBitmapsFail) {
+  const Bytes good = MakeBmp(Opaque(TestPicture(4, 4)), 24, false);
+  auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes b = good;
+    b[at] = std::byte{value};
+    return b;
+  };
+  const Bytes cases[] = {
+      Bytes(good.begin(), good.end() - 1),  // last row cut short
+      Bytes(good.begin(), good.begin() + 40),
+      with(28, 8),     // palette images are not read
+      with(30, 1),     // run-length compression
+      with(10, 0xF0),  // pixels start beyond the file
+      with(21, 0x7F),  // width in the billions
+      with(18, 0),     // zero width
+  };
+  for (const Bytes& file : cases) {
+    Image image;
+    EXPECT_EQ(DecodeImage(file, {}, image), E_FAIL);
+    EXPECT_TRUE(image.levels.empty());
+  }
+}
+
 TEST(ImageOptionsCheck, BadOptionsAreRefused) {
   const Bytes file = MakeTga(TestPicture(2, 2), {});
   Image image;

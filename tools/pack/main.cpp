@@ -15,6 +15,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"levels", RunLevels},  // the mission pack levels.dat
     {"tpk", RunTpk},        // the texture pack Flakton.tpk
+    {"mpk", RunMpk},        // the mesh pack Flakton.mpk
 };
 
 }  // namespace

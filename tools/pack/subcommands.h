@@ -4,3 +4,4 @@
 
 int RunLevels(int argc, char** argv);
 int RunTpk(int argc, char** argv);
+int RunMpk(int argc, char** argv);

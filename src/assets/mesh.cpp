@@ -1,0 +1,130 @@
+// KorvelD3DMesh: loading from the pack, the drawing copy, drawing and emptying.
+#include <cstring>
+
+#include "assets/mesh.h"
+#include "platform/system.h"
+#include "render/render_cache.h"
+#include "store/compound.h"
+
+KorvelD3DMesh::KorvelD3DMesh() : name("KorvelD3DMesh") {}
+
+KorvelD3DMesh::~KorvelD3DMesh() { Clear(); }
+
+HRESULT KorvelD3DMesh::LoadFromPack(Device* device, const std::string& upperName, const std::string& packName,
+                                    const TextureParameters& parameters, std::uint32_t meshFvf,
+                                    std::uint32_t meshStride, MaterialTable& materials, TextureTable& textures) {
+  if (!IsMeshVertexFormat(meshFvf, meshStride)) return E_INVALIDARG;
+  materialTable_ = &materials;
+  textureTable_ = &textures;
+
+  std::vector<std::byte> file;
+  {
+    StoreStorage* root = OpenMeshPack(packName);
+    if (!root) return S_OK;  // no pack: every mesh is invisible
+    const HRESULT read = ReadMeshPackFile(root, upperName, file);
+    StoreCloseStorage(root);
+    if (read == E_FAIL) DebugOutput(packName + ": the stream " + upperName + " is damaged\n");
+    if (FAILED(read)) return S_OK;
+  }
+
+  XMesh x;
+  if (FAILED(LoadXMeshFromMemory(file, meshFvf, meshStride, x))) {
+    DebugOutput(upperName + ": not a mesh the game can load\n");
+    return S_OK;
+  }
+
+  vertexCount = x.mesh.VertexCount();
+  indexCount = std::uint32_t(x.mesh.indices.size());
+  centre = x.centre;
+  radius = x.radius;
+  systemMesh = std::make_unique<SystemMesh>(std::move(x.mesh));
+  fvf = meshFvf;
+  stride = meshStride;
+  RestoreDrawingCopy(device);
+  loaded = true;
+
+  materialCount = std::uint32_t(x.materials.size());
+  materialIndices.assign(materialCount, -1);
+  textureIndices.assign(materialCount, 0);
+  for (std::uint32_t i = 0; i < materialCount; ++i) {
+    materials.Add(x.materials[i].material, materialIndices[i]);
+    if (!x.materials[i].textureFile.empty())
+      textures.Acquire(x.materials[i].textureFile, device, parameters, textureIndices[i]);
+  }
+  return S_OK;
+}
+
+void KorvelD3DMesh::Clear() {
+  ReleaseDrawingCopy();
+  name.clear();
+  for (std::uint32_t i = 0; i < materialCount; ++i) {
+    if (textureTable_) textureTable_->Release(textureIndices[i]);
+    if (materialTable_) materialTable_->Release(materialIndices[i]);
+  }
+  materialIndices.clear();
+  textureIndices.clear();
+  systemMesh.reset();
+  materialCount = 0;
+  loaded = false;
+  vertexCount = indexCount = 0;
+  centre = {};
+  radius = 0;
+}
+
+void KorvelD3DMesh::ReleaseDrawingCopy() {
+  vertexBuffer.reset();
+  indexBuffer.reset();
+}
+
+HRESULT KorvelD3DMesh::RestoreDrawingCopy(Device* device) {
+  ReleaseDrawingCopy();
+  if (!systemMesh || !device) return E_FAIL;
+  const SystemMesh& m = *systemMesh;
+  std::shared_ptr<VertexBuffer> vb;
+  std::shared_ptr<IndexBuffer> ib;
+  const auto vertexBytes = std::uint32_t(m.vertices.size());
+  const auto indexBytes = std::uint32_t(m.indices.size() * sizeof(std::uint16_t));
+  if (HRESULT hr = device->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, m.fvf, D3DPOOL_DEFAULT, vb); FAILED(hr))
+    return hr;
+  if (HRESULT hr = device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, ib);
+      FAILED(hr))
+    return hr;
+  void* data = nullptr;
+  if (HRESULT hr = vb->Lock(0, 0, &data, 0); FAILED(hr)) return hr;
+  std::memcpy(data, m.vertices.data(), vertexBytes);
+  if (HRESULT hr = vb->Unlock(); FAILED(hr)) return hr;
+  if (HRESULT hr = ib->Lock(0, 0, &data, 0); FAILED(hr)) return hr;
+  std::memcpy(data, m.indices.data(), indexBytes);
+  if (HRESULT hr = ib->Unlock(); FAILED(hr)) return hr;
+  vertexBuffer = std::move(vb);
+  indexBuffer = std::move(ib);
+  return S_OK;
+}
+
+void KorvelD3DMesh::DrawMaterial(Device* device, int material) {
+  if (useMaterials) {
+    const D3DMATERIAL8* m = materialTable_ ? materialTable_->Get(materialIndices[std::size_t(material)]) : nullptr;
+    if (!m) return;  // the material table had no room for it
+    g_MeshRenderCache.SetMaterial(*m);
+    g_MeshRenderCache.SetTexture(0, textureTable_ ? textureTable_->Get(textureIndices[std::size_t(material)]) : nullptr);
+  }
+  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, indexCount / 3);
+}
+
+void KorvelD3DMesh::Draw(Device* device, bool opaque, bool translucent) {
+  if (!vertexBuffer || !indexBuffer || !device) return;
+  g_MeshRenderCache.SetStreamSource(vertexBuffer.get(), stride);
+  g_MeshRenderCache.SetVertexShader(fvf);
+  g_MeshRenderCache.SetIndices(indexBuffer.get());
+
+  auto alpha = [&](std::uint32_t i) {
+    const D3DMATERIAL8* m = materialTable_ ? materialTable_->Get(materialIndices[i]) : nullptr;
+    return m ? m->Diffuse.a : 1.0f;
+  };
+  if (opaque)
+    for (std::uint32_t i = 0; i < materialCount; ++i)
+      if (!useMaterials || !(alpha(i) < 1.0f)) DrawMaterial(device, int(i));
+  if (translucent && useMaterials)
+    for (std::uint32_t i = 0; i < materialCount; ++i)
+      if (alpha(i) != 1.0f) DrawMaterial(device, int(i));
+}

@@ -1,0 +1,110 @@
+// Meshes from a pack drawn on the real OpenGL device, read back as pixels: the file's
+// clockwise faces face the camera and its left-handed depth order holds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/temp_dir.h"
+#include "assets/mesh.h"
+#include "assets/mesh_files.h"
+#include "render/render_cache.h"
+
+namespace {
+
+constexpr int kSize = 32;
+
+mesh_files::Model Square(float z, mesh_files::Colour colour, bool clockwise) {
+  mesh_files::Model m;
+  m.positions = {{-1, -1, z}, {-1, 1, z}, {1, 1, z}, {1, -1, z}};
+  m.faces = {clockwise ? std::vector<std::uint32_t>{0, 1, 2, 3} : std::vector<std::uint32_t>{3, 2, 1, 0}};
+  m.materials = {{colour, 0, {}, {}, ""}};
+  m.faceMaterials = {0};
+  return m;
+}
+
+class MeshGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const struct {
+      const char* name;
+      mesh_files::Model model;
+    } files[] = {
+        {"Near.x", Square(-1, {1, 0, 0, 1}, true)},
+        {"Far.x", Square(1, {0, 1, 0, 1}, true)},
+        {"Backwards.x", Square(0, {0, 0, 1, 1}, false)},
+    };
+    std::vector<mesh_files::Bytes> bytes;
+    for (const auto& f : files) bytes.push_back(mesh_files::ToBytes(mesh_files::TextX(f.model)));
+    std::vector<MeshPackFile> pack;
+    for (std::size_t i = 0; i < bytes.size(); ++i) pack.push_back({files[i].name, bytes[i]});
+    packPath = dir.File("Flakton.mpk");
+    ASSERT_EQ(BuildMeshPack(packPath, pack), S_OK);
+
+    PresentParameters p;
+    p.backBufferWidth = p.backBufferHeight = kSize;
+    HRESULT hr = E_FAIL;
+    device = CreateOffscreenGLDevice(p, &hr);
+    ASSERT_EQ(hr, S_OK);
+    registry.SetDevice(device.get(), {});
+    g_MeshRenderCache.SetDevice(device.get());
+
+    // The camera 5 units in front of the origin looking along +z; lit by ambient white
+    // alone, so each mesh shows its material's ambient colour, which is its diffuse one.
+    device->SetTransform(D3DTS_VIEW, MatrixLookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
+    device->SetTransform(D3DTS_PROJECTION, MatrixPerspectiveFovLH(kPi / 4, 1, 1, 100));
+    g_MeshRenderCache.SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+  }
+
+  void TearDown() override {
+    registry.DestroyAll();
+    g_MeshRenderCache.SetDevice(nullptr);
+  }
+
+  void DrawMeshes(std::initializer_list<const char*> names) {
+    ASSERT_EQ(device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f), S_OK);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    for (const char* name : names) {
+      int slot = -1;
+      ASSERT_NE(registry.Acquire(name, packPath, kMeshFvf, kMeshStride, false, slot), MESH_ACQUIRE_FAILED);
+      registry[slot].Draw(device.get(), true, true);
+    }
+    ASSERT_EQ(device->EndScene(), S_OK);
+  }
+
+  std::uint32_t CentrePixel() {
+    std::shared_ptr<Surface> back, image;
+    EXPECT_EQ(device->GetBackBuffer(back), S_OK);
+    EXPECT_EQ(device->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, image), S_OK);
+    EXPECT_EQ(device->CopyRects(*back, nullptr, *image, nullptr), S_OK);
+    LockedRect locked;
+    EXPECT_EQ(image->LockRect(locked, 0), S_OK);
+    std::uint32_t pixel;
+    std::memcpy(&pixel, static_cast<std::byte*>(locked.bits) + (kSize / 2) * locked.pitch + (kSize / 2) * 4, 4);
+    image->UnlockRect();
+    return pixel & 0x00FFFFFF;
+  }
+
+  TempDir dir;
+  std::string packPath;
+  std::unique_ptr<Device> device;
+  MaterialTable materials;
+  TextureTable textures;
+  MeshRegistry registry{materials, textures};
+};
+
+TEST_F(MeshGLTest, ClockwiseFacesOfTheFileFaceTheCamera) {
+  DrawMeshes({"Near.x"});
+  EXPECT_EQ(CentrePixel(), 0xFF0000u);
+  // The same square wound the other way is culled as a back face.
+  DrawMeshes({"Backwards.x"});
+  EXPECT_EQ(CentrePixel(), 0x000000u);
+}
+
+TEST_F(MeshGLTest, LargerZIsFartherFromACameraLookingAlongPlusZ) {
+  DrawMeshes({"Near.x", "Far.x"});
+  EXPECT_EQ(CentrePixel(), 0xFF0000u);
+  DrawMeshes({"Far.x", "Near.x"});
+  EXPECT_EQ(CentrePixel(), 0xFF0000u);
+}
+
+}  // namespace

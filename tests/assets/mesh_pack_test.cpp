@@ -1,0 +1,113 @@
+// The mesh pack file: streams under "xdata" with their byte count, found in any letter
+// case; damaged and missing streams; names the writer refuses.
+#include <gtest/gtest.h>
+
+#include "app/temp_dir.h"
+#include "assets/mesh.h"
+#include "assets/mesh_files.h"
+#include "store/compound.h"
+
+namespace {
+
+using mesh_files::Bytes;
+
+TEST(MeshPack, StreamsHoldTheirBytesAfterACountAndAreFoundInAnyCase) {
+  TempDir dir;
+  const std::string path = dir.File("Flakton.mpk");
+  const Bytes a = mesh_files::ToBytes("xof 0303txt 0032\nfirst"), b = mesh_files::ToBytes("second file");
+  const MeshPackFile files[] = {{"House1cr.x", a}, {"a6m5.x", b}, {"Empty.x", {}}};
+  ASSERT_EQ(BuildMeshPack(path, files), S_OK);
+
+  std::vector<std::string> names;
+  ASSERT_EQ(ListMeshPack(path, names), S_OK);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Empty.x", "House1cr.x", "a6m5.x"}));
+
+  StoreStorage* root = OpenMeshPack(path);
+  ASSERT_NE(root, nullptr);
+  // Read-only, so a second reader gets in while the first is open.
+  StoreStorage* second = OpenMeshPack(path);
+  EXPECT_NE(second, nullptr);
+  StoreCloseStorage(second);
+  Bytes got;
+  EXPECT_EQ(ReadMeshPackFile(root, "HOUSE1CR.X", got), S_OK);
+  EXPECT_EQ(got, a);
+  EXPECT_EQ(ReadMeshPackFile(root, "A6M5.X", got), S_OK);
+  EXPECT_EQ(got, b);
+  EXPECT_EQ(ReadMeshPackFile(root, "EMPTY.X", got), S_OK);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(ReadMeshPackFile(root, "MISSING.X", got), E_NOTFOUND);
+  StoreCloseStorage(root);
+  // The stream is the count, then exactly that many bytes.
+  StoreStorage* raw = StoreOpenFileReadOnly(path);
+  StoreStorage* xdata = StoreOpenStorage(raw, "xdata");
+  StoreStream* stream = StoreOpenStream(xdata, "a6m5.x");
+  EXPECT_EQ(StoreStreamSize(stream), 4 + b.size());
+  std::uint8_t count[4] = {};
+  StoreRead(stream, count, 4);
+  EXPECT_EQ(count[0], b.size());
+  EXPECT_EQ(count[1] | count[2] | count[3], 0);
+  StoreCloseStream(stream);
+  StoreCloseStorage(xdata);
+  StoreCloseStorage(raw);
+}
+
+TEST(MeshPack, DamagedOrMissingPiecesAreReportedNotRead) {
+  TempDir dir;
+  const std::string path = dir.File("damaged.mpk");
+  {
+    StoreStorage* root = StoreCreateFile(path);
+    StoreStorage* xdata = StoreCreateStorage(root, "xdata");
+    struct {
+      const char* name;
+      std::vector<std::uint8_t> bytes;
+    } streams[] = {
+        {"long.x", {100, 0, 0, 0, 'x', 'o', 'f'}},  // counts 100 bytes, holds 3
+        {"huge.x", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"short.x", {3, 0}},  // not even a whole count
+    };
+    for (auto& s : streams) {
+      StoreStream* stream = StoreOpenOrCreateStream(xdata, s.name);
+      StoreWrite(stream, s.bytes.data(), s.bytes.size());
+      StoreCloseStream(stream);
+    }
+    StoreCloseStorage(xdata);
+    StoreCloseStorage(root);
+  }
+  StoreStorage* root = OpenMeshPack(path);
+  ASSERT_NE(root, nullptr);
+  Bytes got(5);
+  for (const char* name : {"long.x", "huge.x", "short.x"}) {
+    EXPECT_EQ(ReadMeshPackFile(root, name, got), E_FAIL) << name;
+    EXPECT_TRUE(got.empty()) << name;
+  }
+  StoreCloseStorage(root);
+
+  const std::string noStorage = dir.File("nostorage.mpk");
+  StoreStorage* other = StoreCreateFile(noStorage);
+  StoreCloseStorage(other);
+  root = OpenMeshPack(noStorage);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(ReadMeshPackFile(root, "a.x", got), E_NOTFOUND);
+  StoreCloseStorage(root);
+  EXPECT_EQ(OpenMeshPack(dir.File("none.mpk")), nullptr);
+  std::vector<std::string> names;
+  EXPECT_EQ(ListMeshPack(dir.File("none.mpk"), names), E_NOTFOUND);
+}
+
+TEST(MeshPack, TheWriterRefusesNamesThePackCannotHold) {
+  TempDir dir;
+  const Bytes x = mesh_files::ToBytes("x");
+  const std::vector<std::vector<std::string>> bad = {
+      {""}, {std::string(32, 'a')}, {"a/b.x"}, {"a\\b.x"}, {"a:b.x"}, {"a!.x"}, {"tab\t.x"}, {"Same.x", "SAME.X"},
+  };
+  for (const auto& names : bad) {
+    std::vector<MeshPackFile> files;
+    for (const std::string& n : names) files.push_back({n, x});
+    EXPECT_EQ(BuildMeshPack(dir.File("bad.mpk"), files), E_INVALIDARG) << names[0];
+  }
+  const MeshPackFile longest[] = {{std::string(31, 'a'), x}};
+  EXPECT_EQ(BuildMeshPack(dir.File("good.mpk"), longest), S_OK);
+}
+
+}  // namespace
