@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/mesh.h"
+#include "assets/model_set.h"
 #include "assets/texture_pack.h"
 #include "mission/mission.h"
 #include "platform/system.h"
@@ -234,8 +235,7 @@ HRESULT CreateDisplay(Window& window, const TexturePack& pack) {
   g_MeshRegistry.SetDevice(&device, modelTextures);
   g_TextureTable.SetTexturePack(&pack);
 
-  // The fixed models and the sky models load here; either failing is
-  // DISPLAY_ERROR_MODELS.
+  if (FAILED(LoadFixedModels()) || FAILED(LoadSkyModels())) return Raise(DISPLAY_ERROR_MODELS);
 
   if (FAILED(MakePointerTexture(device))) return Raise(DISPLAY_ERROR_TEXTURES);
   if (FAILED(MakeManagedBuffers())) return Raise(DISPLAY_ERROR_OBJECTS);

@@ -7,7 +7,16 @@
 #include <vector>
 
 #include "assets/texture_pack.h"
+#include "platform/device.h"
 #include "render/display.h"
+
+// A mesh's drawing copy: a write-only vertex or index buffer in the default pool (the
+// display's own default-pool buffers are dynamic, its write-only ones managed).
+inline bool IsMeshDrawingCopy(const RecordingDevice::Call& call) {
+  const bool buffer = call.name == "CreateVertexBuffer" || call.name == "CreateIndexBuffer";
+  return buffer && call.args.size() == 4 && call.args[1] == D3DUSAGE_WRITEONLY &&
+         call.args[3] == D3DPOOL_DEFAULT;
+}
 
 // Each channel a multiple of 0x11, so the colour survives a 4-bit texel format; never black,
 // which the colour key would make transparent.

@@ -28,7 +28,11 @@ TEST(DisplayWithoutPointer, StartFailsWithTheTextureError) {
   EXPECT_EQ(settings.errors, std::vector<DisplayError>{DISPLAY_ERROR_TEXTURES});
   ASSERT_NE(recorder, nullptr);
   EXPECT_EQ(recorder->CountCalls("CreateTexture"), std::size_t(GAME_TEXTURE_COUNT));
-  EXPECT_EQ(recorder->CountCalls("CreateVertexBuffer"), 0u);
+  // Nothing of the display's own buffers is made after the failure.
+  std::size_t buffers = 0;
+  for (const RecordingDevice::Call& call : recorder->Calls())
+    if (call.name == "CreateVertexBuffer" && !IsMeshDrawingCopy(call)) ++buffers;
+  EXPECT_EQ(buffers, 0u);
   EXPECT_EQ(g_bReady, 0);
   DeleteDisplayObjects();
   SetDisplayDeviceFactory(nullptr);

@@ -39,11 +39,12 @@ std::vector<std::string> Filled(const ModeTable& table) {
   return lines;
 }
 
-// The creation calls the device saw, with their arguments.
+// The creation calls the device saw, with their arguments, but for the meshes' drawing
+// copies, which the fixed and sky models make when the build's mesh pack is found.
 std::vector<std::string> Creations(const RecordingDevice& device) {
   std::vector<std::string> lines;
   for (const RecordingDevice::Call& call : device.Calls()) {
-    if (call.name.rfind("Create", 0) != 0) continue;
+    if (call.name.rfind("Create", 0) != 0 || IsMeshDrawingCopy(call)) continue;
     std::string line = call.name;
     for (double arg : call.args) line += " " + std::to_string(static_cast<long long>(arg));
     lines.push_back(line);
