@@ -4,13 +4,12 @@
 #include "assets/mesh.h"
 #include "platform/system.h"
 #include "render/render_cache.h"
-#include "store/compound.h"
 
 KorvelD3DMesh::KorvelD3DMesh() : name("KorvelD3DMesh") {}
 
 KorvelD3DMesh::~KorvelD3DMesh() { Clear(); }
 
-HRESULT KorvelD3DMesh::LoadFromPack(Device* device, const std::string& upperName, const std::string& packName,
+HRESULT KorvelD3DMesh::LoadFromPack(Device* device, const std::string& upperName, StoreStorage* pack,
                                     const TextureParameters& parameters, std::uint32_t meshFvf,
                                     std::uint32_t meshStride, MaterialTable& materials, TextureTable& textures) {
   if (!IsMeshVertexFormat(meshFvf, meshStride)) return E_INVALIDARG;
@@ -18,13 +17,10 @@ HRESULT KorvelD3DMesh::LoadFromPack(Device* device, const std::string& upperName
   textureTable_ = &textures;
 
   std::vector<std::byte> file;
-  {
-    StoreStorage* root = OpenMeshPack(packName);
-    if (!root) return S_OK;  // no pack: every mesh is invisible
-    const HRESULT read = ReadMeshPackFile(root, upperName, file);
-    StoreCloseStorage(root);
-    if (read == E_FAIL) DebugOutput(packName + ": the stream " + upperName + " is damaged\n");
-    if (FAILED(read)) return S_OK;
+  if (!pack) return S_OK;  // no pack: every mesh is invisible
+  if (const HRESULT read = ReadMeshPackFile(pack, upperName, file); FAILED(read)) {
+    if (read == E_FAIL) DebugOutput("the mesh pack's stream " + upperName + " is damaged\n");
+    return S_OK;
   }
 
   XMesh x;

@@ -109,8 +109,9 @@ HRESULT LoadXMeshFromMemory(std::span<const std::byte> file, std::uint32_t fvf, 
 // The .x bytes of the named stream of an open pack. E_NOTFOUND when "xdata" or the stream
 // is missing, E_FAIL when the stream is shorter than its count says.
 HRESULT ReadMeshPackFile(StoreStorage* root, std::string_view name, std::vector<std::byte>& file);
-// Opens the pack read-only from the working directory, else from DataDirectory(); null
-// when neither opens. Close it with StoreCloseStorage.
+// Reads the pack into memory from the working directory, else from DataDirectory(): the
+// first of the two files that exists is used, and no lock is kept on it. Null when neither
+// exists or the one found is not a compound file. Close it with StoreCloseStorage.
 StoreStorage* OpenMeshPack(const std::string& packName);
 // The stream names in the pack's order.
 HRESULT ListMeshPack(const std::string& packPath, std::vector<std::string>& names);
@@ -185,10 +186,11 @@ class KorvelD3DMesh {
   KorvelD3DMesh(const KorvelD3DMesh&) = delete;
   KorvelD3DMesh& operator=(const KorvelD3DMesh&) = delete;
 
-  // Reads the named mesh from the pack into this (empty) object. A mesh missing from the
-  // pack or that does not parse leaves the object invisible (no buffers, radius 0) and
-  // still succeeds; E_INVALIDARG for a vertex format the loader cannot lay out.
-  HRESULT LoadFromPack(Device* device, const std::string& upperName, const std::string& packName,
+  // Reads the named mesh from the open pack (null: no pack) into this (empty) object. A
+  // mesh missing from the pack or that does not parse leaves the object invisible (no
+  // buffers, radius 0) and still succeeds; E_INVALIDARG for a vertex format the loader
+  // cannot lay out.
+  HRESULT LoadFromPack(Device* device, const std::string& upperName, StoreStorage* pack,
                        const TextureParameters& parameters, std::uint32_t fvf, std::uint32_t stride,
                        MaterialTable& materials, TextureTable& textures);
   // Empties the object: buffers, copies, name, and its references into both tables.
@@ -240,6 +242,9 @@ constexpr int MESH_ACQUIRE_SHARED = 2;
 class MeshRegistry {
  public:
   MeshRegistry(MaterialTable& materials, TextureTable& textures);
+  ~MeshRegistry();
+  MeshRegistry(const MeshRegistry&) = delete;
+  MeshRegistry& operator=(const MeshRegistry&) = delete;
 
   // The device meshes are made on and the parameters of their textures.
   void SetDevice(Device* device, const TextureParameters& parameters);
@@ -247,7 +252,8 @@ class MeshRegistry {
   // Shares a loaded slot of the same upper-case name, vertex format and stride unless a
   // private copy is asked for; otherwise loads the mesh into the lowest free slot. A
   // private copy is never shared with a later user, since its owner rewrites it. slot is
-  // -1 on failure.
+  // -1 on failure. The pack is read once and kept in memory until DestroyAll, since
+  // opening a compound file reads all of it.
   int Acquire(std::string_view meshName, const std::string& packName, std::uint32_t fvf,
               std::uint32_t stride, bool privateCopy, int& slot);
   // Drops one reference; the slot is emptied when none is left. Ignores free slots and
@@ -256,7 +262,7 @@ class MeshRegistry {
 
   void InvalidateAll();
   void RestoreAll(Device* device);
-  // Empties every slot used so far, whatever its references.
+  // Empties every slot used so far, whatever its references, and lets go of the pack.
   void DestroyAll();
 
   // Slots 0 .. kMeshSlotCount - 1.
@@ -266,6 +272,8 @@ class MeshRegistry {
   int References(int slot) const;
 
  private:
+  StoreStorage* Pack(const std::string& packName);
+
   MaterialTable& materials_;
   TextureTable& textures_;
   Device* device_ = nullptr;
@@ -274,6 +282,8 @@ class MeshRegistry {
   std::array<int, kMeshSlotCount> references_{};
   std::array<bool, kMeshSlotCount> private_{};
   int count_ = 0;
+  StoreStorage* pack_ = nullptr;  // the pack named packName_, read into memory
+  std::string packName_;
 };
 
 extern MaterialTable g_MaterialTable;

@@ -62,8 +62,9 @@ HRESULT ReadMeshPackFile(StoreStorage* root, std::string_view name, std::vector<
 }
 
 StoreStorage* OpenMeshPack(const std::string& packName) {
-  if (StoreStorage* root = StoreOpenFileReadOnly(packName)) return root;
-  return StoreOpenFileReadOnly(DataDirectory() + "/" + packName);
+  for (const std::string& path : {packName, DataDirectory() + "/" + packName})
+    if (const std::unique_ptr<MappedFile> file = MappedFile::Open(path)) return StoreOpenBytes(file->Bytes());
+  return nullptr;
 }
 
 HRESULT ListMeshPack(const std::string& packPath, std::vector<std::string>& names) {

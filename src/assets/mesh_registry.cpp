@@ -3,6 +3,7 @@
 
 #include "assets/mesh.h"
 #include "assets/texture_pack.h"
+#include "store/compound.h"
 
 MaterialTable g_MaterialTable;
 TextureTable g_TextureTable;
@@ -116,6 +117,17 @@ int TextureTable::References(int index) const {
 MeshRegistry::MeshRegistry(MaterialTable& materials, TextureTable& textures)
     : materials_(materials), textures_(textures) {}
 
+MeshRegistry::~MeshRegistry() { StoreCloseStorage(pack_); }
+
+StoreStorage* MeshRegistry::Pack(const std::string& packName) {
+  if (pack_ && packName_ == packName) return pack_;
+  // A pack that is missing is looked for again next time.
+  StoreCloseStorage(pack_);
+  pack_ = OpenMeshPack(packName);
+  packName_ = packName;
+  return pack_;
+}
+
 void MeshRegistry::SetDevice(Device* device, const TextureParameters& parameters) {
   device_ = device;
   parameters_ = parameters;
@@ -143,7 +155,7 @@ int MeshRegistry::Acquire(std::string_view meshName, const std::string& packName
   }
   KorvelD3DMesh& mesh = slots_[chosen];
   mesh.Clear();
-  if (FAILED(mesh.LoadFromPack(device_, upper, packName, parameters_, fvf, stride, materials_, textures_))) {
+  if (FAILED(mesh.LoadFromPack(device_, upper, Pack(packName), parameters_, fvf, stride, materials_, textures_))) {
     mesh.Clear();
     return MESH_ACQUIRE_FAILED;
   }
@@ -179,6 +191,8 @@ void MeshRegistry::DestroyAll() {
     references_[i] = 0;
     private_[i] = false;
   }
+  StoreCloseStorage(pack_);
+  packName_.clear();
 }
 
 int MeshRegistry::References(int slot) const {

@@ -25,10 +25,10 @@ TEST(MeshPack, StreamsHoldTheirBytesAfterACountAndAreFoundInAnyCase) {
 
   StoreStorage* root = OpenMeshPack(path);
   ASSERT_NE(root, nullptr);
-  // Read-only, so a second reader gets in while the first is open.
-  StoreStorage* second = OpenMeshPack(path);
-  EXPECT_NE(second, nullptr);
-  StoreCloseStorage(second);
+  // Read into memory: no lock is kept, so the pack can even be written again meanwhile.
+  StoreStorage* writer = StoreOpenFile(path);
+  EXPECT_NE(writer, nullptr);
+  StoreCloseStorage(writer);
   Bytes got;
   EXPECT_EQ(ReadMeshPackFile(root, "HOUSE1CR.X", got), S_OK);
   EXPECT_EQ(got, a);

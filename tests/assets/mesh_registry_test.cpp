@@ -187,6 +187,20 @@ TEST_F(MeshRegistryTest, MissingOrBrokenMeshesAreInvisibleButStillAcquired) {
   EXPECT_EQ(registry.References(0), 0);
 }
 
+TEST_F(MeshRegistryTest, ThePackIsReadOnceAndKeptUntilDestroyAll) {
+  const int plane = Load("Plane.x");
+  // A new pack in the old one's place: the registry goes on with what it read.
+  const Bytes other = mesh_files::ToBytes(mesh_files::TextX(Quad({kBluePlain}, 7)));
+  const MeshPackFile files[] = {{"Plane.x", other}, {"Other.x", other}};
+  ASSERT_EQ(BuildMeshPack(packPath, files), S_OK);
+  EXPECT_EQ(registry[Load("Plain.x")].materialCount, 1u);
+  EXPECT_FALSE(registry[Load("Other.x")].loaded);
+  registry.DestroyAll();
+  EXPECT_TRUE(registry[Load("Other.x")].loaded);
+  EXPECT_EQ(registry[Load("Plane.x")].centre.z, 7.0f);
+  EXPECT_NE(plane, -1);
+}
+
 TEST_F(MeshRegistryTest, NamesAreCutTo63CharactersAndUpperCased) {
   const std::string longName = std::string(63, 'a') + "-first";
   int a = -1, b = -1;

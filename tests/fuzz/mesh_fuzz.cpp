@@ -10,6 +10,7 @@
 // The importer loses track of one small array for a file that mixes top-level meshes with
 // frames; that is its fault, not the loader's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace {
 
