@@ -82,6 +82,9 @@ class Window {
   virtual void Destroy() = 0;
   virtual bool IsDestroyed() const = 0;
   virtual void ShowCursor(bool show) = 0;
+  // The pointer over the client area, for tools that follow a drag (the messages carry no
+  // pointer motion). True while the left button is held; a headless window has no pointer.
+  virtual bool LeftButtonHeld(int& x, int& y) const = 0;
   virtual void ClientSize(int& width, int& height) const = 0;
   virtual bool IsHeadless() const = 0;
 

@@ -16,6 +16,7 @@ class HeadlessWindow final : public Window {
   }
   bool IsDestroyed() const override { return destroyed_; }
   void ShowCursor(bool) override {}
+  bool LeftButtonHeld(int&, int&) const override { return false; }
   void ClientSize(int& width, int& height) const override {
     width = width_;
     height = height_;

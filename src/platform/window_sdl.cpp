@@ -120,6 +120,9 @@ class SdlWindow final : public Window {
   }
   bool IsDestroyed() const override { return destroyed_; }
   void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+  bool LeftButtonHeld(int& x, int& y) const override {
+    return (SDL_GetMouseState(&x, &y) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+  }
   void ClientSize(int& width, int& height) const override {
     if (window_) {
       SDL_GetWindowSize(window_, &width, &height);

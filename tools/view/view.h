@@ -1,0 +1,119 @@
+// The viewer's parts, shared by its sources: the device and mesh tables set up as the game
+// sets them, the labels, reading frames back into PNG files, the interactive loop, and the
+// two things it shows (the meshes of the pack, and a mission's scene).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/texture_pack.h"
+#include "platform/device.h"
+
+class Window;
+
+// The viewer's own names stay apart from the game's (the game has an Image of its own).
+namespace view {
+
+// ---------------------------------------------------------------------------------------
+// The device and the mesh tables.
+
+// Ties g_MeshRegistry, g_TextureTable and g_MeshRenderCache to the device, with the texture
+// pack of the working directory (or the data folder), for as long as it lives; on the way
+// out every mesh and texture is released before the device goes.
+class MeshTables {
+ public:
+  explicit MeshTables(Device& device);
+  ~MeshTables();
+  MeshTables(const MeshTables&) = delete;
+  MeshTables& operator=(const MeshTables&) = delete;
+
+ private:
+  TexturePack textures_;
+};
+
+// The mesh pack the registry reads: Flakton.mpk of the working directory, else of the data
+// folder (where OpenMeshPack looks).
+std::string MeshPackPath();
+
+// An OpenGL device drawing into a back buffer of this size only; null (with a message on
+// standard error) without a display to make it on.
+std::unique_ptr<Device> CreateOffscreenDevice(std::uint32_t width, std::uint32_t height);
+
+// ---------------------------------------------------------------------------------------
+// Labels: a small bitmap face drawn as screen-space quads.
+
+class Labels {
+ public:
+  // Pixels of one glyph cell at scale 1.
+  static constexpr int kAdvance = 6, kGlyphHeight = 8, kLineHeight = 9;
+
+  // False when the device cannot make the glyph texture or the quad buffer.
+  bool Create(Device& device);
+  // Width in pixels of the text at the scale.
+  static int Width(const std::string& text, int scale) { return int(text.size()) * kAdvance * scale; }
+  // Draws the text with its top-left corner at (x, y) in back-buffer pixels, with a dark
+  // shadow so it reads on any background. Between BeginScene and EndScene; changes the
+  // blend, depth, fog and stage-0 states (through g_MeshRenderCache).
+  void Draw(Device& device, float x, float y, const std::string& text, std::uint32_t colour, int scale);
+
+ private:
+  std::shared_ptr<Texture> glyphs_;
+  std::shared_ptr<VertexBuffer> quads_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Frames to files.
+
+// 0xAARRGGBB pixels, rows top to bottom.
+struct Image {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// The device's back buffer as it stands after EndScene.
+bool ReadBackBuffer(Device& device, Image& image);
+// An opaque RGB PNG (alpha is dropped), written next to the path and then renamed over it.
+bool WritePng(const std::string& path, const Image& image);
+// The first of flakton-view-000.png .. flakton-view-999.png in the folder that does not
+// exist yet; empty when all do.
+std::string NextScreenshotPath(const std::string& folder);
+
+// ---------------------------------------------------------------------------------------
+// The window.
+
+// Yaw about y and pitch above the horizon, in radians.
+struct Turn {
+  float yaw = 0, pitch = 0;
+};
+
+struct Interaction {
+  Window* window = nullptr;
+  Device* device = nullptr;
+  Turn* turn = nullptr;
+  std::string screenshotFolder;
+  // Keys the loop does not handle itself (virtual-key codes).
+  std::function<void(std::uint64_t key)> onKey;
+  // Draws one frame, BeginScene to EndScene; dt in seconds since the previous one.
+  std::function<void(float dt)> drawFrame;
+};
+
+// Runs until Escape or the window is closed: a drag with the left button or the arrow
+// keys turn, F12 saves the next frame as a screenshot, other keys go to onKey.
+void RunInteractive(const Interaction& interaction);
+
+// ---------------------------------------------------------------------------------------
+// What the viewer shows. Each returns the program's exit status.
+
+// The meshes of the pack one at a time, turning, with their name and counts.
+int BrowseMeshes(Window& window, Device& device, const std::string& screenshotFolder);
+// Every mesh of the pack in one labelled grid image.
+int WriteMeshSheet(const std::string& outPath);
+
+// The script's scene seen from the gun: in a window, or one frame into a PNG.
+int BrowseMission(Window& window, Device& device, const std::string& script,
+                  const std::string& title, const std::string& screenshotFolder);
+int WriteMissionShot(const std::string& script, const std::string& title, const std::string& outPath);
+
+}  // namespace view
