@@ -392,3 +392,61 @@ std::vector<StoreElement> StoreList(const StoreStorage* storage) {
     list.push_back({ToText(child->name), child->storage, child->data.size()});
   return list;
 }
+
+StoreHandles::~StoreHandles() {
+  StoreCloseStream(stream);
+  for (auto it = storages_.rbegin(); it != storages_.rend(); ++it) StoreCloseStorage(*it);
+}
+
+StoreStorage* StoreHandles::Add(StoreStorage* storage) {
+  if (storage) storages_.push_back(storage);
+  return storage;
+}
+
+bool StoreHandles::OpenStream(StoreStorage* root, std::string_view storageName, std::string_view streamName) {
+  StoreStorage* storage = Add(StoreOpenStorage(root, storageName));
+  if (!storage) return false;
+  StoreCloseStream(stream);
+  stream = StoreOpenStream(storage, streamName);
+  return stream != nullptr;
+}
+
+bool StorePlainStreamName(std::string_view name) {
+  if (name.empty() || name.size() > 31) return false;
+  for (char c : name)
+    if (c < 0x20 || c > 0x7E || c == '/' || c == '\\' || c == ':' || c == '!') return false;
+  return true;
+}
+
+std::string StoreUpperAscii(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool StoreListStreams(const std::string& fileName, std::string_view storageName, std::vector<std::string>& names) {
+  names.clear();
+  StoreHandles h;
+  StoreStorage* root = h.Add(StoreOpenFileReadOnly(fileName));
+  if (!root) return false;
+  StoreStorage* storage = h.Add(StoreOpenStorage(root, storageName));
+  if (!storage) return false;
+  for (const StoreElement& e : StoreList(storage))
+    if (!e.storage) names.push_back(e.name);
+  return true;
+}
+
+bool StoreReadCount(StoreStream* stream, std::uint32_t& count) {
+  std::uint8_t bytes[4];
+  if (StoreRead(stream, bytes, sizeof bytes) != sizeof bytes) return false;
+  count = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+          std::uint32_t(bytes[3]) << 24;
+  return count <= StoreStreamSize(stream) - sizeof bytes;
+}
+
+bool StoreWriteCount(StoreStream* stream, std::uint32_t count) {
+  const std::uint8_t bytes[4] = {std::uint8_t(count), std::uint8_t(count >> 8), std::uint8_t(count >> 16),
+                                 std::uint8_t(count >> 24)};
+  return StoreWrite(stream, bytes, sizeof bytes) == sizeof bytes;
+}

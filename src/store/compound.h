@@ -56,3 +56,40 @@ struct StoreElement {
 };
 // The elements of a storage in the format's name order.
 std::vector<StoreElement> StoreList(const StoreStorage* storage);
+
+// Holds the handles of one walk into a file and closes them when it goes: the stream
+// first, then the storages inner to outer, so an early return leaks nothing.
+class StoreHandles {
+ public:
+  StoreHandles() = default;
+  StoreHandles(const StoreHandles&) = delete;
+  StoreHandles& operator=(const StoreHandles&) = delete;
+  ~StoreHandles();
+  // Keeps the storage when it opened; returns it either way.
+  StoreStorage* Add(StoreStorage* storage);
+  // Opens the sub-storage of `root` and the stream in it into this holder. False when
+  // either is missing.
+  bool OpenStream(StoreStorage* root, std::string_view storageName, std::string_view streamName);
+
+  StoreStream* stream = nullptr;
+
+ private:
+  std::vector<StoreStorage*> storages_;
+};
+
+// The packs (mesh pack, mission pack) keep their items as the streams of one sub-storage,
+// each stream a byte count (4 bytes, little-endian) and then that many bytes.
+
+// A name the packs accept for a stream: 1 to 31 printable ASCII characters other than
+// / \ : !, so that letter case folds simply.
+bool StorePlainStreamName(std::string_view name);
+// The name with a-z made upper case: two plain names that give the same are one element.
+std::string StoreUpperAscii(std::string_view name);
+// The names of the streams (not sub-storages) of the storage `storageName` of the file,
+// opened read-only. False when the file or the storage does not open.
+bool StoreListStreams(const std::string& fileName, std::string_view storageName,
+                      std::vector<std::string>& names);
+// Reads the byte count at the stream's start. False when it is short or counts more than
+// the stream holds after it.
+bool StoreReadCount(StoreStream* stream, std::uint32_t& count);
+bool StoreWriteCount(StoreStream* stream, std::uint32_t count);

@@ -1,17 +1,13 @@
 // flakton-pack mpk, run as a program: build a pack from a folder, list it, and show one
 // mesh as the game's loader reads it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "app/temp_dir.h"
 #include "assets/mesh_files.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -20,28 +16,13 @@ struct ToolRun {
   std::string out;
 };
 
-// The tool with an argument vector, its standard output caught in a file.
-ToolRun Pack(const TempDir& dir, std::vector<std::string> args) {
+// The tool with an argument vector, its standard output caught.
+ToolRun Pack(std::vector<std::string> args) {
   args.insert(args.begin(), {std::string(FLAK_BUILD_DIR) + "/bin/flakton-pack", "mpk"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string outPath = dir.File("stdout.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  ToolRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  const std::vector<unsigned char> out = ReadBytes(outPath);
-  run.out.assign(out.begin(), out.end());
-  return run;
+  test_support::SpawnOptions options;
+  options.quietErrors = true;
+  const test_support::ProgramRun run = test_support::RunProgram(args, options);
+  return {run.exitCode, run.out};
 }
 
 void Write(const std::string& path, const mesh_files::Bytes& bytes) {
@@ -68,18 +49,18 @@ class MeshToolTest : public ::testing::Test {
 
 TEST_F(MeshToolTest, BuildsListsAndShowsMeshesAsTheGameLoadsThem) {
   const std::string pack = dir.File("Flakton.mpk");
-  ASSERT_EQ(Pack(dir, {"build", dir.File("art"), "-o", pack}).exitCode, 0);
-  const ToolRun list = Pack(dir, {"list", pack});
+  ASSERT_EQ(Pack({"build", dir.File("art"), "-o", pack}).exitCode, 0);
+  const ToolRun list = Pack({"list", pack});
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_TRUE(list.out == "Square.x\nbinary.X\n" || list.out == "binary.X\nSquare.x\n") << list.out;
 
-  const ToolRun json = Pack(dir, {"info", pack, "SQUARE.X", "--json"});
+  const ToolRun json = Pack({"info", pack, "SQUARE.X", "--json"});
   EXPECT_EQ(json.exitCode, 0);
   EXPECT_EQ(json.out,
             "{\"name\":\"SQUARE.X\",\"vertices\":4,\"faces\":2,\"materials\":[{\"diffuse\":[1,0.5,0,1],"
             "\"ambient\":[1,0.5,0,1],\"specular\":[0.25,0.25,0.25,1],\"emissive\":[0,0,0.5,1],\"power\":6,"
             "\"texture\":\"Skin.tga\"}],\"centre\":[1,1,0],\"radius\":1.4142135}\n");
-  const ToolRun text = Pack(dir, {"info", pack, "binary.x"});
+  const ToolRun text = Pack({"info", pack, "binary.x"});
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_NE(text.out.find("vertices 4\nfaces 2\nmaterials 1\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("texture  Skin.tga\n"), std::string::npos) << text.out;
@@ -88,15 +69,15 @@ TEST_F(MeshToolTest, BuildsListsAndShowsMeshesAsTheGameLoadsThem) {
 TEST_F(MeshToolTest, RefusesBrokenArtMissingMeshesAndBadArguments) {
   const std::string pack = dir.File("Flakton.mpk");
   Write(dir.File("art/broken.x"), mesh_files::ToBytes("xof 0303txt 0032\nMesh {"));
-  EXPECT_EQ(Pack(dir, {"build", dir.File("art"), "-o", pack}).exitCode, 1);
+  EXPECT_EQ(Pack({"build", dir.File("art"), "-o", pack}).exitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(pack));
   std::filesystem::remove(dir.File("art/broken.x"));
-  ASSERT_EQ(Pack(dir, {"build", dir.File("art"), "-o", pack}).exitCode, 0);
-  EXPECT_EQ(Pack(dir, {"info", pack, "nothere.x"}).exitCode, 1);
-  EXPECT_EQ(Pack(dir, {"list", dir.File("art/notes.txt")}).exitCode, 1);
-  EXPECT_EQ(Pack(dir, {"build", dir.File("art")}).exitCode, 2);
-  EXPECT_EQ(Pack(dir, {"info", pack}).exitCode, 2);
-  EXPECT_EQ(Pack(dir, {"frobnicate"}).exitCode, 2);
+  ASSERT_EQ(Pack({"build", dir.File("art"), "-o", pack}).exitCode, 0);
+  EXPECT_EQ(Pack({"info", pack, "nothere.x"}).exitCode, 1);
+  EXPECT_EQ(Pack({"list", dir.File("art/notes.txt")}).exitCode, 1);
+  EXPECT_EQ(Pack({"build", dir.File("art")}).exitCode, 2);
+  EXPECT_EQ(Pack({"info", pack}).exitCode, 2);
+  EXPECT_EQ(Pack({"frobnicate"}).exitCode, 2);
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 // argument vector, building files through the store, and reading raw file fields.
 #pragma once
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,8 +12,7 @@
 #include <vector>
 
 #include "store/compound.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace store_test {
 
@@ -38,45 +34,13 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-struct ProgramResult {
-  bool started = false;
-  int exitCode = -1;
-  std::string out;
-};
+using ProgramResult = test_support::ProgramRun;
 
-// Runs a program with the given arguments (no shell) and collects its standard output.
 inline ProgramResult RunProgram(const std::vector<std::string>& args,
                                 const std::vector<std::string>& extraEnv = {}) {
-  ProgramResult result;
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings(extraEnv);
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (rc == 0) {
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.started = true;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ::close(pipeFds[0]);
-  return result;
+  test_support::SpawnOptions options;
+  options.extraEnv = extraEnv;
+  return test_support::RunProgram(args, options);
 }
 
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {

@@ -2,10 +2,6 @@
 // ImageMagick for TGA, BMP and PNG, libsquish and a header reader of our own for DDS.
 // Every image the game asks for must be there, at sizes its texture code works with,
 // with the sprite cells, HUD pieces and crosshair texels where the drawing code reads them.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <squish.h>
 
@@ -24,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -41,30 +37,11 @@ struct ProgramRun {
   std::string out;
 };
 ProgramRun RunProgram(const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  ProgramRun run;
-  char buffer[65536];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+  test_support::SpawnOptions options;
+  options.quietErrors = true;
+  const test_support::ProgramRun run = test_support::RunProgram(args, options);
+  if (!run.started) return {};
+  return {run.exitCode == 0, run.out};
 }
 
 struct Picture {

@@ -2,20 +2,20 @@
 //   levels build DIR -o FILE         every LEVELeMM.txt of DIR becomes the stream LEVELeMM
 //   levels list FILE                 one stream name a line
 //   levels extract FILE NAME -o OUT  the deciphered script of one stream
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "common.h"
 #include "mission/pack.h"
 #include "store/compound.h"
+#include "subcommands.h"
 
 namespace {
 
@@ -25,26 +25,6 @@ constexpr const char* kUsage =
     "usage: flakton-pack levels build DIR -o FILE\n"
     "       flakton-pack levels list FILE\n"
     "       flakton-pack levels extract FILE NAME -o OUT\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-// The positional arguments after the verb and the value of -o.
-bool ParseArguments(int argc, char** argv, std::vector<std::string>& positional,
-                    std::string& output) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-o") {
-      if (i + 1 >= argc || !output.empty()) return false;
-      output = argv[++i];
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  return true;
-}
 
 // "LEVEL103" for a file named LEVEL103.txt (in any letter case); empty for other files.
 std::string StreamNameOf(const std::string& fileName) {
@@ -56,33 +36,6 @@ std::string StreamNameOf(const std::string& fileName) {
   for (int i = 5; i < 8; ++i)
     if (!std::isdigit(static_cast<unsigned char>(upper[i]))) return {};
   return upper.substr(0, 8);
-}
-
-bool ReadText(const fs::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPackScriptBytes) return false;
-  text.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(text.data(), size));
-}
-
-// Written beside the target and renamed over it, so a failed run leaves no half file.
-bool WriteFileAtomically(const fs::path& path, const std::string& bytes) {
-  const fs::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
 }
 
 int Build(const fs::path& dir, const std::string& output) {
@@ -106,11 +59,13 @@ int Build(const fs::path& dir, const std::string& output) {
     return 1;
   }
   for (std::size_t i = 0; i < scripts.size(); ++i) {
-    if (!ReadText(files[i], scripts[i].text)) {
+    std::vector<std::byte> text;
+    if (!ReadFile(files[i], text, kMaxPackScriptBytes)) {
       std::fprintf(stderr, "levels: cannot read %s (or it is over %u bytes)\n", files[i].c_str(),
                    kMaxPackScriptBytes);
       return 1;
     }
+    scripts[i].text.assign(reinterpret_cast<const char*>(text.data()), text.size());
   }
   const HRESULT hr = BuildLevelPack(output, scripts);
   if (hr == E_INVALIDARG) {
@@ -137,7 +92,8 @@ int List(const std::string& path) {
 }
 
 int Extract(const std::string& path, const std::string& name, const std::string& output) {
-  StoreStorage* root = StoreOpenFileReadOnly(path);
+  StoreHandles h;
+  StoreStorage* root = h.Add(StoreOpenFileReadOnly(path));
   if (!root) {
     std::fprintf(stderr, "levels: %s is not a mission pack, is damaged or is in use\n",
                  path.c_str());
@@ -145,7 +101,6 @@ int Extract(const std::string& path, const std::string& name, const std::string&
   }
   std::string script;
   const HRESULT hr = ReadPackScript(root, name, script);
-  StoreCloseStorage(root);
   if (hr == E_NOTFOUND) {
     std::fprintf(stderr, "levels: %s holds no script named %s\n", path.c_str(), name.c_str());
     return 1;
@@ -154,7 +109,7 @@ int Extract(const std::string& path, const std::string& name, const std::string&
     std::fprintf(stderr, "levels: the script %s in %s is damaged\n", name.c_str(), path.c_str());
     return 1;
   }
-  if (!WriteFileAtomically(output, script)) {
+  if (!WriteFileAtomically(output, std::as_bytes(std::span(script)))) {
     std::fprintf(stderr, "levels: cannot write %s\n", output.c_str());
     return 1;
   }
@@ -164,15 +119,5 @@ int Extract(const std::string& path, const std::string& name, const std::string&
 }  // namespace
 
 int RunLevels(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string verb = argv[1];
-  std::vector<std::string> positional;
-  std::string output;
-  if (!ParseArguments(argc, argv, positional, output)) return Usage();
-  if (verb == "build" && positional.size() == 1 && !output.empty())
-    return Build(positional[0], output);
-  if (verb == "list" && positional.size() == 1 && output.empty()) return List(positional[0]);
-  if (verb == "extract" && positional.size() == 2 && !output.empty())
-    return Extract(positional[0], positional[1], output);
-  return Usage();
+  return RunBuildListExtract(argc, argv, kUsage, {Build, List, Extract});
 }

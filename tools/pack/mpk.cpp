@@ -5,16 +5,14 @@
 //                                materials and bounding sphere
 // argv[0] is the subcommand's own name ("mpk").
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "../mission/json.h"
 #include "assets/mesh.h"
+#include "common.h"
 #include "store/compound.h"
 #include "subcommands.h"
 
@@ -22,64 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool IsMeshFile(const fs::path& path) { return HasExtension(path, ".x"); }
+
 constexpr const char* kUsage =
     "usage: flakton-pack mpk build DIR -o FILE\n"
     "       flakton-pack mpk list FILE\n"
     "       flakton-pack mpk info FILE NAME [--json]\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-struct Arguments {
-  std::vector<std::string> positional;
-  std::string output;
-  bool json = false;
-};
-
-// The arguments after the verb: positional ones, the value of -o and the --json switch.
-bool ParseArguments(int argc, char** argv, Arguments& a) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-o") {
-      if (i + 1 >= argc || !a.output.empty()) return false;
-      a.output = argv[++i];
-    } else if (arg == "--json") {
-      a.json = true;
-    } else {
-      a.positional.push_back(arg);
-    }
-  }
-  return true;
-}
-
-bool ReadFile(const fs::path& path, std::vector<std::byte>& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
-}
-
-bool IsMeshFile(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".x";
-}
-
 int Build(const fs::path& dir, const std::string& output) {
-  std::error_code error;
   std::vector<std::string> names;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
-    if (it->is_regular_file(error) && IsMeshFile(it->path())) names.push_back(it->path().filename().string());
-  if (error) {
-    std::fprintf(stderr, "mpk: cannot read the folder %s: %s\n", dir.c_str(), error.message().c_str());
-    return 1;
-  }
+  if (!FilesOfFolder("mpk", dir, IsMeshFile, names)) return 1;
   // The folder's order is the file system's; the pack's must not depend on it.
   std::sort(names.begin(), names.end());
 
@@ -174,14 +124,14 @@ void PrintText(const std::string& name, const XMesh& mesh) {
 }
 
 int Info(const std::string& path, const std::string& name, bool json) {
-  StoreStorage* root = StoreOpenFileReadOnly(path);
+  StoreHandles h;
+  StoreStorage* root = h.Add(StoreOpenFileReadOnly(path));
   if (!root) {
     std::fprintf(stderr, "mpk: %s is not a mesh pack or cannot be opened\n", path.c_str());
     return 1;
   }
   std::vector<std::byte> file;
   const HRESULT read = ReadMeshPackFile(root, name, file);
-  StoreCloseStorage(root);
   if (read == E_NOTFOUND) {
     std::fprintf(stderr, "mpk: %s holds no mesh named %s\n", path.c_str(), name.c_str());
     return 1;
@@ -202,14 +152,14 @@ int Info(const std::string& path, const std::string& name, bool json) {
 }  // namespace
 
 int RunMpk(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  if (argc < 2) return Usage(kUsage);
   const std::string verb = argv[1];
-  Arguments a;
-  if (!ParseArguments(argc, argv, a)) return Usage();
+  PackArguments a;
+  if (!ParseArguments(argc, argv, a, true)) return Usage(kUsage);
   if (verb == "build" && a.positional.size() == 1 && !a.output.empty() && !a.json)
     return Build(a.positional[0], a.output);
   if (verb == "list" && a.positional.size() == 1 && a.output.empty() && !a.json) return List(a.positional[0]);
   if (verb == "info" && a.positional.size() == 2 && a.output.empty())
     return Info(a.positional[0], a.positional[1], a.json);
-  return Usage();
+  return Usage(kUsage);
 }

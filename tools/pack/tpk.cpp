@@ -3,19 +3,16 @@
 //   tpk list FILE                offset, size and name of every image
 //   tpk extract FILE NAME -o OUT the bytes of one image, the name in any letter case
 // argv[0] is the subcommand's own name ("tpk").
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "assets/image.h"
 #include "assets/texture_pack.h"
+#include "common.h"
 #include "platform/system.h"
 #include "subcommands.h"
 
@@ -23,74 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool IsImageFile(const fs::path& path) { return HasExtension(path, ".tga") || HasExtension(path, ".dds"); }
+
 constexpr const char* kUsage =
     "usage: flakton-pack tpk build DIR -o FILE\n"
     "       flakton-pack tpk list FILE\n"
     "       flakton-pack tpk extract FILE NAME -o OUT\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-// Splits the arguments after the verb into positional ones and the value of -o.
-bool ParseArguments(int argc, char** argv, std::vector<std::string>& positional, std::string& output) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-o") {
-      if (i + 1 >= argc || !output.empty()) return false;
-      output = argv[++i];
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  return true;
-}
-
-bool ReadFile(const fs::path& path, std::vector<std::byte>& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
-}
-
-// Written beside the target and renamed over it, so a failed run leaves no half file.
-bool WriteFileAtomically(const fs::path& path, std::span<const std::byte> bytes) {
-  const fs::path temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !out.flush()) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
-}
-
-bool IsImageFile(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".tga" || extension == ".dds";
-}
-
-int Build(const fs::path& dir, const fs::path& output) {
-  std::error_code error;
+int Build(const fs::path& dir, const std::string& output) {
   std::vector<std::string> names;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
-    if (it->is_regular_file(error) && IsImageFile(it->path())) names.push_back(it->path().filename().string());
-  if (error) {
-    std::fprintf(stderr, "tpk: cannot read the folder %s: %s\n", dir.c_str(), error.message().c_str());
-    return 1;
-  }
+  if (!FilesOfFolder("tpk", dir, IsImageFile, names)) return 1;
 
   std::vector<std::vector<std::byte>> contents(names.size());
   std::vector<TexturePackImage> images;
@@ -155,7 +94,7 @@ int List(const std::string& path) {
   return 0;
 }
 
-int Extract(const std::string& path, const std::string& name, const fs::path& output) {
+int Extract(const std::string& path, const std::string& name, const std::string& output) {
   std::unique_ptr<MappedFile> file;
   TexturePack pack;
   if (!OpenPackFile(path, file, pack)) return 1;
@@ -174,14 +113,5 @@ int Extract(const std::string& path, const std::string& name, const fs::path& ou
 }  // namespace
 
 int RunTpk(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string verb = argv[1];
-  std::vector<std::string> positional;
-  std::string output;
-  if (!ParseArguments(argc, argv, positional, output)) return Usage();
-  if (verb == "build" && positional.size() == 1 && !output.empty()) return Build(positional[0], output);
-  if (verb == "list" && positional.size() == 1 && output.empty()) return List(positional[0]);
-  if (verb == "extract" && positional.size() == 2 && !output.empty())
-    return Extract(positional[0], positional[1], output);
-  return Usage();
+  return RunBuildListExtract(argc, argv, kUsage, {Build, List, Extract});
 }
