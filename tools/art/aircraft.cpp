@@ -430,23 +430,6 @@ Ring Scaled(const Scale& s, const Ring& r) {
   return {c.z, s(r.rx), s(r.ry), c.y, c.x};
 }
 
-WingSpec Scaled(const Scale& s, WingSpec w) {
-  w.root = s(w.root);
-  w.tip = s(w.tip);
-  w.rootChord = s(w.rootChord);
-  w.tipChord = s(w.tipChord);
-  w.rootThick = s(w.rootThick);
-  w.tipThick = s(w.tipThick);
-  return w;
-}
-
-WingSpec MirrorX(WingSpec w) {
-  w.root.x = -w.root.x;
-  w.tip.x = -w.tip.x;
-  w.up.x = -w.up.x;
-  return w;
-}
-
 // The rings (ascending z) cut to z0..z1, the cut ends interpolated.
 std::vector<Ring> Clip(std::span<const Ring> rings, float z0, float z1) {
   auto lerp = [](const Ring& a, const Ring& b, float z) {

@@ -30,23 +30,6 @@ void Nozzle(Mesh& m, Vector3 mouth, float radius, float length) {
   Tube(m, mouth - Vector3{0, 0, 0.2f * radius}, mouth, radius * 0.8f, radius * 0.8f, 10, kGlowOrange);
 }
 
-WingSpec Scaled(const Scale& s, WingSpec w) {
-  w.root = s(w.root);
-  w.tip = s(w.tip);
-  w.rootChord = s(w.rootChord);
-  w.tipChord = s(w.tipChord);
-  w.rootThick = s(w.rootThick);
-  w.tipThick = s(w.tipThick);
-  return w;
-}
-
-WingSpec MirrorX(WingSpec w) {
-  w.root.x = -w.root.x;
-  w.tip.x = -w.tip.x;
-  w.up.x = -w.up.x;
-  return w;
-}
-
 void WingPair(Mesh& m, const Scale& s, const WingSpec& left) {
   Wing(m, Scaled(s, left));
   Wing(m, Scaled(s, MirrorX(left)));

@@ -28,6 +28,10 @@ struct Scale {
   float operator()(float length) const { return length * k; }
 };
 
+// A wing panel at the scale; and the same panel on the other side (x → −x).
+WingSpec Scaled(const Scale& s, WingSpec w);
+WingSpec MirrorX(WingSpec w);
+
 // Returns the mesh `build` makes at the scale whose radius is `wanted`; `k` receives it.
 Mesh FitRadius(float wanted, Vector3 pivot, const std::function<Mesh(const Scale&)>& build, float* k = nullptr);
 

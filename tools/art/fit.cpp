@@ -25,3 +25,20 @@ Mesh Mirrored(const Mesh& m) {
   out.Transform(MatrixScaling(-1, 1, 1));
   return out;
 }
+
+WingSpec Scaled(const Scale& s, WingSpec w) {
+  w.root = s(w.root);
+  w.tip = s(w.tip);
+  w.rootChord = s(w.rootChord);
+  w.tipChord = s(w.tipChord);
+  w.rootThick = s(w.rootThick);
+  w.tipThick = s(w.tipThick);
+  return w;
+}
+
+WingSpec MirrorX(WingSpec w) {
+  w.root.x = -w.root.x;
+  w.tip.x = -w.tip.x;
+  w.up.x = -w.up.x;
+  return w;
+}
