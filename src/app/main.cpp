@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "platform/leak_check.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -9,5 +10,7 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return RunFlakton(commandLine);
+  int result = RunFlakton(commandLine);
+  CheckForLeaksNow();
+  return result;
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "mission/catalogue.h"
+#include "platform/leak_check.h"
 #include "platform/window.h"
 #include "view.h"
 
@@ -94,7 +95,7 @@ std::unique_ptr<Window> OpenWindow(int width, int height, std::unique_ptr<Device
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunViewer(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
   namespace fs = std::filesystem;
@@ -154,4 +155,10 @@ int main(int argc, char** argv) {
   RemoveQuitSignals();
   window->Destroy();
   return status;
+}
+
+int main(int argc, char** argv) {
+  int result = RunViewer(argc, argv);
+  CheckForLeaksNow();
+  return result;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+// Runs the sanitizers' leak check now instead of at exit, in builds that have one (and
+// does nothing in others). Call it once, when the program is done but before it starts
+// tearing down: at exit the check has to stop threads that the graphics driver is
+// ending, and its thread tracer has crashed doing so. A leak found here ends the
+// process with the sanitizer's report, exactly as the check at exit would, and the
+// check at exit is then skipped. Header-only, so programs that use nothing else of the
+// platform layer can call it.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FLAK_HAS_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define FLAK_HAS_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef FLAK_HAS_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
+inline void CheckForLeaksNow() {
+#ifdef FLAK_HAS_LEAK_CHECK
+  __lsan_do_leak_check();
+#endif
+}
