@@ -1,10 +1,5 @@
-// The main of every test program.
-//
-// The leak check that a sanitized build runs at exit has to stop every thread of the
-// process while exit handlers are tearing the graphics driver and its worker threads
-// down, and its thread tracer has crashed there. Checking as soon as the tests are done,
-// while the driver's threads are idle, finds the same leaks without that race; the check
-// at exit is then skipped.
+// The main of every test program: the tests, then the sanitized build's leak check at
+// once, while the graphics driver's threads are idle (see platform/leak_check.h).
 #include <gmock/gmock.h>
 
 #include "platform/leak_check.h"
