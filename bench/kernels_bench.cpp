@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <random>
 
-#include "render/kernels.h"
+#include "core/kernels.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "app/shell_local.h"
 #include "assets/texture_pack.h"
 #include "platform/system.h"
-#include "render/kernels.h"
+#include "core/kernels.h"
 
 Window* g_pWindow = nullptr;
 std::int32_t g_bActive = 0;

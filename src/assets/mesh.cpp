@@ -3,7 +3,6 @@
 
 #include "assets/mesh.h"
 #include "platform/system.h"
-#include "render/render_cache.h"
 
 KorvelD3DMesh::KorvelD3DMesh() : name("KorvelD3DMesh") {}
 
@@ -95,32 +94,4 @@ HRESULT KorvelD3DMesh::RestoreDrawingCopy(Device* device) {
   vertexBuffer = std::move(vb);
   indexBuffer = std::move(ib);
   return S_OK;
-}
-
-void KorvelD3DMesh::DrawMaterial(Device* device, int material) {
-  if (useMaterials) {
-    const D3DMATERIAL8* m = materialTable_ ? materialTable_->Get(materialIndices[std::size_t(material)]) : nullptr;
-    if (!m) return;  // the material table had no room for it
-    g_MeshRenderCache.SetMaterial(*m);
-    g_MeshRenderCache.SetTexture(0, textureTable_ ? textureTable_->Get(textureIndices[std::size_t(material)]) : nullptr);
-  }
-  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, indexCount / 3);
-}
-
-void KorvelD3DMesh::Draw(Device* device, bool opaque, bool translucent) {
-  if (!vertexBuffer || !indexBuffer || !device) return;
-  g_MeshRenderCache.SetStreamSource(vertexBuffer.get(), stride);
-  g_MeshRenderCache.SetVertexShader(fvf);
-  g_MeshRenderCache.SetIndices(indexBuffer.get());
-
-  auto alpha = [&](std::uint32_t i) {
-    const D3DMATERIAL8* m = materialTable_ ? materialTable_->Get(materialIndices[i]) : nullptr;
-    return m ? m->Diffuse.a : 1.0f;
-  };
-  if (opaque)
-    for (std::uint32_t i = 0; i < materialCount; ++i)
-      if (!useMaterials || !(alpha(i) < 1.0f)) DrawMaterial(device, int(i));
-  if (translucent && useMaterials)
-    for (std::uint32_t i = 0; i < materialCount; ++i)
-      if (alpha(i) != 1.0f) DrawMaterial(device, int(i));
 }

@@ -196,13 +196,10 @@ class KorvelD3DMesh {
   // Empties the object: buffers, copies, name, and its references into both tables.
   void Clear();
 
-  // Draws the whole mesh once per material the pass takes; states go through
-  // g_MeshRenderCache, whose device must be this device. Opaque: materials whose diffuse
-  // alpha is 1 or more; translucent: alpha other than exactly 1, and only while materials
-  // are used. While they are not, the opaque pass draws once per material with whatever
-  // material and texture the device holds.
-  void Draw(Device* device, bool opaque, bool translucent);
   void SetUseMaterials(bool use) { useMaterials = use; }
+  // The tables the mesh's materials and textures live in (null before loading).
+  const MaterialTable* materialTable() const { return materialTable_; }
+  const TextureTable* textureTable() const { return textureTable_; }
 
   // The drawing copy, released before a device reset and rebuilt from the system-memory
   // copy after it (a no-op without one).
@@ -226,8 +223,6 @@ class KorvelD3DMesh {
   std::string name;
 
  private:
-  void DrawMaterial(Device* device, int material);
-
   MaterialTable* materialTable_ = nullptr;
   TextureTable* textureTable_ = nullptr;
 };

@@ -16,8 +16,8 @@
 #include <unordered_map>
 
 #include "assets/mesh.h"
-#include "assets/vertex_cache.h"
-#include "assets/xfile_check.h"
+#include "assets/vertex_cache_local.h"
+#include "assets/xfile_check_local.h"
 
 namespace {
 

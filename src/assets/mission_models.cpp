@@ -5,7 +5,7 @@
 #include "assets/model_set.h"
 #include "assets/model_set_local.h"
 #include "core/random.h"
-#include "render/kernels.h"
+#include "core/kernels.h"
 
 namespace {
 

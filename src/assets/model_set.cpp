@@ -5,9 +5,13 @@
 #include <string>
 
 #include "assets/model_set_local.h"
-#include "world/enemy/enemy.h"
 
 std::array<AircraftModel, AIRCRAFT_TYPE_COUNT> g_AircraftModels;
+std::array<std::int32_t, FIXED_MODEL_COUNT> g_FixedModels = [] {
+  std::array<std::int32_t, FIXED_MODEL_COUNT> slots{};
+  slots.fill(-1);
+  return slots;
+}();
 std::int32_t g_GunModel = -1;
 
 namespace {
@@ -113,16 +117,16 @@ HRESULT LoadSkyModels() {
   return S_OK;
 }
 
-HRESULT LoadEnemyModels() {
+HRESULT LoadEnemyModels(std::span<const AircraftBody, AIRCRAFT_TYPE_COUNT> bodies) {
   for (int type = 0; type < AIRCRAFT_TYPE_COUNT; ++type) {
     AircraftModel& model = g_AircraftModels[std::size_t(type)];
     if (g_MissionInfo.typesUsed[std::size_t(type)] != 1 || model.body != -1) continue;
-    const std::string_view bodyFile = kAircraftTypes[std::size_t(type)].bodyModel;
+    const std::string_view bodyFile = bodies[std::size_t(type)].model;
     if (!AcquireModel(bodyFile, kMeshFvf, kMeshStride, false, model.body)) return E_FAIL;
     for (int k = 0; k < AIRCRAFT_PART_COUNT; ++k)
       if (!AcquireModel(PartFile(bodyFile, k), kMeshFvf, kMeshStride, false, model.parts[std::size_t(k)]))
         return E_FAIL;
-    PrepareAircraft(model, kAircraftTypes[std::size_t(type)].hitRadius);
+    PrepareAircraft(model, bodies[std::size_t(type)].size);
   }
   return S_OK;
 }

@@ -16,10 +16,36 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "core/math.h"
 #include "core/result.h"
 #include "mission/mission.h"
+
+// The common models every aircraft shares, in the order LoadFixedModels fills them.
+enum FixedModel : int {
+  FIXED_ROTORHELI1,
+  FIXED_ROTORHELI2,
+  FIXED_ROTORCRAFT1,
+  FIXED_ROTORBOMB1,
+  FIXED_MISSILE1,
+  FIXED_GILZA1,
+  FIXED_MUSOR1,
+  FIXED_MUSOR2,
+  FIXED_MUSOR3,
+  FIXED_ROTORCRUSH,
+  FIXED_BOMB1,
+  FIXED_MISSILE1_1,
+  FIXED_MODEL_COUNT
+};
+// Mesh slots of the fixed models; -1 until LoadFixedModels fills them.
+extern std::array<std::int32_t, FIXED_MODEL_COUNT> g_FixedModels;
+
+// An aircraft type's body mesh and the radius it is scaled to (the type's hit radius).
+struct AircraftBody {
+  const char* model = "";
+  float size = 0;
+};
 
 // The loose parts of an aircraft, in the order its wreck throws them.
 enum AircraftPart : int { PART_WING_L, PART_WING_R, PART_TAIL, PART_FRONT, AIRCRAFT_PART_COUNT };
@@ -50,9 +76,9 @@ HRESULT LoadFixedModels();
 HRESULT LoadSkyModels();
 
 // Body and parts of every aircraft type the mission uses (typesUsed) whose body is not
-// loaded. The body is scaled to the type's hit radius, which becomes its stored radius;
+// loaded, from the bodies table (by type). The body is scaled to the type's hit radius, which becomes its stored radius;
 // each part is centred on its own middle and scaled by the body's factor.
-HRESULT LoadEnemyModels();
+HRESULT LoadEnemyModels(std::span<const AircraftBody, AIRCRAFT_TYPE_COUNT> bodies);
 // Releases the meshes of every aircraft type and marks them not loaded.
 void ReleaseEnemyModels();
 

@@ -1,4 +1,4 @@
-#include "assets/vertex_cache.h"
+#include "assets/vertex_cache_local.h"
 
 #include <array>
 #include <cmath>

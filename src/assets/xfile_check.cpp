@@ -1,4 +1,4 @@
-#include "assets/xfile_check.h"
+#include "assets/xfile_check_local.h"
 
 #include <zlib.h>
 

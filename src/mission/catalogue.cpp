@@ -34,9 +34,9 @@ int FindMissionScript(int episode, int mission, std::string& script) {
   return 0;
 }
 
-int LoadMission(int episode, int mission, int skill, MissionDiagnostics* diagnostics) {
+int LoadMission(int episode, int mission, int skill, IntruderMaker& maker, MissionDiagnostics* diagnostics) {
   std::string script;
   const int builtIn = FindMissionScript(episode, mission, script);
-  ParseMission(script.data(), script.size(), skill, diagnostics);
+  ParseMission(script.data(), script.size(), skill, maker, diagnostics);
   return builtIn;
 }

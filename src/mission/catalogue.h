@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+class IntruderMaker;
 class MissionDiagnostics;
 
 struct EpisodeInfo {
@@ -34,4 +35,5 @@ int FindMissionScript(int episode, int mission, std::string& script);
 // Finds the mission's script and hands it to ParseMission exactly once (an empty text when
 // none is found). The caller has prepared the mission record and the lists as ParseMission
 // expects. Returns 1 when the script was built in, else 0.
-int LoadMission(int episode, int mission, int skill, MissionDiagnostics* diagnostics = nullptr);
+int LoadMission(int episode, int mission, int skill, IntruderMaker& maker,
+                MissionDiagnostics* diagnostics = nullptr);

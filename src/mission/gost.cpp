@@ -1,4 +1,4 @@
-#include "mission/gost.h"
+#include "mission/gost_local.h"
 
 #include <bit>
 

@@ -1,6 +1,7 @@
 // The mission record and the mission script reader. A script is plain text read by
-// forward keyword search (see README.md); ParseMission fills g_MissionInfo and creates
-// every enemy aircraft of the script at once, born or filed into a waiting list.
+// forward keyword search (see README.md); ParseMission fills g_MissionInfo and hands every
+// intruder entry, in script order, to the world's IntruderMaker, which creates the
+// aircraft at once, born or filed into a waiting list.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -9,8 +10,6 @@
 #include <vector>
 
 #include "core/math.h"
-
-class CEnemyShip;
 
 // The game's skill levels (the settings and the menus choose one).
 constexpr int SKILL_NOVICE = 1;
@@ -238,24 +237,55 @@ inline constexpr std::array<SkyMesh, SKY_MESH_COUNT> kSkyMeshes{{
     {"CLOUDS_L1_5", "CloudsL1_5.x"},
 }};
 
-// Where the reader put an aircraft it made.
+// Where an aircraft goes once made.
 enum class AircraftPlacement { Air, Time, Wait, None };
 
-// Optional listener of the reader: what a script writer needs to know, and every aircraft
-// made. The game passes none; the mission tool and the tests do.
+// Birth conditions of a waiting aircraft (birthMode).
+constexpr std::int32_t BIRTH_EMPTY_SKY = -1;  // when no enemy is in the air
+constexpr std::int32_t BIRTH_WHEN_BORN = 1;   // when intruder birthRef is in the air
+constexpr std::int32_t BIRTH_WHEN_DEAD = 2;   // when intruder birthRef is destroyed
+
+// One intruder entry as the reader read it.
+struct IntruderEntry {
+  Vector3 position;  // in the world: the script's height less the view height
+  std::uint32_t type = 0;  // 0..18
+  float speed = 0, minSpeed = 0, maxSpeed = 0;  // maxSpeed already lowered for Novice
+  int skill = SKILL_PRO;
+  Vector3 orient;  // roll, yaw, pitch
+  std::int32_t pathListLen = 0;
+  std::array<std::int32_t, MAX_PATH_NUMBERS> pathList{};  // zero-based path numbers
+  std::int32_t seqNo = 0;  // intruder number, zero-based
+  std::int32_t isTarget = 0;  // the one enemy a DESTROYED success names
+  std::int32_t birthMode = 0, birthRef = 0;
+  float birthDelay = 0;
+  AircraftPlacement placement = AircraftPlacement::None;
+};
+
+// The world's side of the reader: makes the aircraft of each entry, in script order, and
+// files it by its placement: born into the air, into one of the two waiting lists, or
+// (placed nowhere) deleted at once. The reader has already counted the intruder as
+// waiting when Make is called.
+class IntruderMaker {
+ public:
+  virtual ~IntruderMaker() = default;
+  // False when the aircraft could not be made (out of memory): the reader then forgets the
+  // entry and the mission goes on without it.
+  virtual bool Make(const IntruderEntry& entry) = 0;
+};
+
+// Optional listener of the reader: what a script writer needs to know. The game passes
+// none; the mission tool and the tests do.
 class MissionDiagnostics {
  public:
   virtual ~MissionDiagnostics() = default;
   // line: 1-based script line the problem is seen at.
   virtual void Problem(int line, const std::string& text) = 0;
-  // Called once the aircraft is filed; an aircraft placed nowhere is deleted right after.
-  virtual void AircraftMade(const CEnemyShip&, AircraftPlacement) {}
 };
 
-// Reads one script (length bytes; a NUL byte ends it early) into g_MissionInfo. The caller
-// has called FreeMission, set enemiesInAir and intruderCount to 0, cleared typesUsed,
-// emptied the lists and created the list stubs. skill: SKILL_NOVICE softens the aircraft.
-void ParseMission(const char* text, std::size_t length, int skill,
+// Reads one script (length bytes; a NUL byte ends it early) into g_MissionInfo, making the
+// aircraft through maker. The caller has reset the mission state (ResetMissionState in the
+// world). skill: SKILL_NOVICE softens the aircraft.
+void ParseMission(const char* text, std::size_t length, int skill, IntruderMaker& maker,
                   MissionDiagnostics* diagnostics = nullptr);
 
 // Releases the building, scenery, path and rain tables and the land layers' wave speeds,

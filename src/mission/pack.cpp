@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "mission/gost.h"
-#include "mission/pack_key.h"
+#include "mission/gost_local.h"
+#include "mission/pack_key_local.h"
 #include "platform/system.h"
 
 namespace {

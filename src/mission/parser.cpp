@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "mission/mission.h"
-#include "mission/script.h"
-#include "world/enemy/enemy.h"
-#include "world/objects.h"
+#include "mission/script_local.h"
 
 using namespace mission_script;
 
@@ -121,8 +119,8 @@ struct MadeAircraft {
 
 class Parser {
  public:
-  Parser(const char* text, std::size_t length, int skill, MissionDiagnostics* diagnostics)
-      : s_(text, length), skill_(skill), diagnostics_(diagnostics), mi_(g_MissionInfo) {}
+  Parser(const char* text, std::size_t length, int skill, IntruderMaker& maker, MissionDiagnostics* diagnostics)
+      : s_(text, length), skill_(skill), maker_(maker), diagnostics_(diagnostics), mi_(g_MissionInfo) {}
 
   void Run() {
     ReadText("missionname {", "\r\n", MAX_NAME_LENGTH, "mission name", mi_.name);
@@ -213,6 +211,7 @@ class Parser {
 
   Script s_;
   int skill_;
+  IntruderMaker& maker_;
   MissionDiagnostics* diagnostics_;
   MissionInfo& mi_;
   std::vector<MadeAircraft> made_;
@@ -923,43 +922,39 @@ bool Parser::Intruder(Chain& chain, int entry, std::size_t i3, std::size_t& r) {
                     " is none of STARTUP, WHEN, TIME: it is never born");
   }
 
-  float topSpeed = vel.z;
-  if (skill_ == SKILL_NOVICE) topSpeed = static_cast<float>(topSpeed * kNoviceTopSpeed);
-  auto* ship = new (std::nothrow) CEnemyShip(pos.x, pos.y - mi_.viewHeight, pos.z, 0, 0, 0, type, vel.x, vel.y,
-                                             topSpeed, skill_);
-  if (!ship) return false;  // out of memory: the mission goes on without it
-  mi_.typesUsed[type] = 1;
-  // The orient triple is stored in field order: roll, yaw, pitch.
-  ship->roll = orient.x;
-  ship->yaw = orient.y;
-  ship->pitch = orient.z;
-  ship->pathListLen = static_cast<std::int32_t>(pathList.size());
-  std::copy(pathList.begin(), pathList.end(), ship->pathList.begin());
-  ship->seqNo = mi_.intruderCount;
-  mi_.intruderState[static_cast<std::size_t>(ship->seqNo)] = INTRUDER_WAITING;
-  ++mi_.intruderCount;
-  if (mi_.successKind == 2 && mi_.successTarget == entry) {
-    ship->isTarget = 1;
-    targetMarked_ = true;
-  }
-  ship->birthMode = birthMode;
-  ship->birthRef = birthRef;
-  ship->birthDelay = birthDelay;
+  IntruderEntry intruder;
+  intruder.position = {pos.x, pos.y - mi_.viewHeight, pos.z};
+  intruder.type = type;
+  intruder.speed = vel.x;
+  intruder.minSpeed = vel.y;
+  intruder.maxSpeed = skill_ == SKILL_NOVICE ? static_cast<float>(vel.z * kNoviceTopSpeed) : vel.z;
+  intruder.skill = skill_;
+  intruder.orient = orient;  // field order: roll, yaw, pitch
+  intruder.pathListLen = static_cast<std::int32_t>(pathList.size());
+  std::copy(pathList.begin(), pathList.end(), intruder.pathList.begin());
+  intruder.seqNo = mi_.intruderCount;
+  intruder.isTarget = mi_.successKind == 2 && mi_.successTarget == entry ? 1 : 0;
+  intruder.birthMode = birthMode;
+  intruder.birthRef = birthRef;
+  intruder.birthDelay = birthDelay;
+  intruder.placement = placement;
 
-  if (Reporting())
-    made_.push_back({ship->seqNo, entry, i8, placement, birthMode, birthRef, pathList});
-  switch (placement) {
-    case AircraftPlacement::Air:
-      Birth(ship);
-      ++mi_.enemiesInAir;
-      break;
-    case AircraftPlacement::Wait: AddToWaitObjects(ship); break;
-    case AircraftPlacement::Time: AddToTimeObjects(ship); break;
-    case AircraftPlacement::None: break;
+  // Counted as waiting before it is made: a born aircraft marks itself in the air.
+  const auto seq = static_cast<std::size_t>(intruder.seqNo);
+  const std::int32_t typeWasUsed = mi_.typesUsed[type];
+  const std::int32_t stateBefore = mi_.intruderState[seq];
+  mi_.typesUsed[type] = 1;
+  mi_.intruderState[seq] = INTRUDER_WAITING;
+  ++mi_.intruderCount;
+  if (!maker_.Make(intruder)) {  // out of memory: the mission goes on without it
+    --mi_.intruderCount;
+    mi_.intruderState[seq] = stateBefore;
+    mi_.typesUsed[type] = typeWasUsed;
+    return false;
   }
-  if (diagnostics_) diagnostics_->AircraftMade(*ship, placement);
-  // Nothing could ever release it and no list would own it: its number is all that stays.
-  if (placement == AircraftPlacement::None) delete ship;
+  if (intruder.isTarget) targetMarked_ = true;
+  if (placement == AircraftPlacement::Air) ++mi_.enemiesInAir;
+  if (Reporting()) made_.push_back({intruder.seqNo, entry, i8, placement, birthMode, birthRef, pathList});
   return true;
 }
 
@@ -994,6 +989,7 @@ void Parser::CheckReferences() {
 
 }  // namespace
 
-void ParseMission(const char* text, std::size_t length, int skill, MissionDiagnostics* diagnostics) {
-  Parser(text, length, skill, diagnostics).Run();
+void ParseMission(const char* text, std::size_t length, int skill, IntruderMaker& maker,
+                  MissionDiagnostics* diagnostics) {
+  Parser(text, length, skill, maker, diagnostics).Run();
 }

@@ -1,4 +1,4 @@
-#include "mission/script.h"
+#include "mission/script_local.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -2,7 +2,7 @@
 // own (a framebuffer object with the chosen colour format and a 16-bit depth buffer), so
 // destination alpha, depth precision and the back-buffer size are the device's and not the
 // window system's; Present scales that buffer onto the window.
-#include "platform/device_gl.h"
+#include "platform/device_gl_local.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/device_gl_shaders.h"
-#include "platform/device_state.h"
-#include "platform/sdl_window.h"
+#include "platform/device_gl_shaders_local.h"
+#include "platform/device_state_local.h"
+#include "platform/sdl_window_local.h"
 #include "platform/system.h"
 #include "platform/window.h"
 

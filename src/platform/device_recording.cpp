@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/device_state.h"
+#include "platform/device_state_local.h"
 
 using namespace device_internal;
 

@@ -1,4 +1,4 @@
-#include "platform/device_state.h"
+#include "platform/device_state_local.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/sdl_window.h"
+#include "platform/sdl_window_local.h"
 #include "platform/system.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Resources compiled into the executable (cmake/resources.cmake), found by type and name.
 #include <string_view>
 
-#include "platform/resource_table.h"
+#include "platform/resource_table_local.h"
 #include "platform/system.h"
 
 namespace {

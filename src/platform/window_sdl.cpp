@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl_window.h"
+#include "platform/sdl_window_local.h"
 #include "platform/system.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "store/cfb_format.h"
+#include "store/cfb_format_local.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <utility>
 
-#include "store/cfb_format.h"
+#include "store/cfb_format_local.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "assets/mesh.h"
 #include "assets/mesh_files.h"
 #include "render/render_cache.h"
+#include "render/mesh_draw.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class MeshGLTest : public ::testing::Test {
     for (const char* name : names) {
       int slot = -1;
       ASSERT_NE(registry.Acquire(name, packPath, kMeshFvf, kMeshStride, false, slot), MESH_ACQUIRE_FAILED);
-      registry[slot].Draw(device.get(), true, true);
+      DrawMesh(registry[slot], device.get(), true, true);
     }
     ASSERT_EQ(device->EndScene(), S_OK);
   }

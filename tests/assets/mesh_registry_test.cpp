@@ -11,6 +11,7 @@
 #include "assets/mesh_files.h"
 #include "assets/texture_pack.h"
 #include "render/render_cache.h"
+#include "render/mesh_draw.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(MeshRegistryTest, MissingOrBrokenMeshesAreInvisibleButStillAcquired) {
     EXPECT_EQ(m.vertexBuffer, nullptr) << c.name;
     EXPECT_EQ(m.materialCount, 0u) << c.name;
     device->ClearCalls();
-    registry[slot].Draw(device.get(), true, true);
+    DrawMesh(registry[slot], device.get(), true, true);
     EXPECT_TRUE(device->Calls().empty()) << c.name;
     EXPECT_EQ(registry.Acquire(c.name, pack, kMeshFvf, kMeshStride, false, again), MESH_ACQUIRE_SHARED) << c.name;
     EXPECT_EQ(again, slot) << c.name;
@@ -379,7 +380,7 @@ class MeshDrawTest : public MeshRegistryTest {
   }
   std::vector<RecordingDevice::Draw> DrawSlot(int slot, bool opaque, bool translucent) {
     device->ClearCalls();
-    registry[slot].Draw(device.get(), opaque, translucent);
+    DrawMesh(registry[slot], device.get(), opaque, translucent);
     return device->Draws();
   }
 };

@@ -263,7 +263,7 @@ TEST_F(ModelSetTest, FixedModelsAreScaledToTheirSizesKeepingTheirRadii) {
 TEST_F(ModelSetTest, AircraftBodyIsScaledAndPartsAreCentredOnTheirAttachPoints) {
   g_MissionInfo.typesUsed[ME109] = 1;
   g_MissionInfo.typesUsed[ZERO] = 1;
-  ASSERT_EQ(LoadEnemyModels(), S_OK);
+  ASSERT_EQ(LoadEnemyModels(kAircraftBodies), S_OK);
 
   const AircraftModel& me = g_AircraftModels[ME109];
   const float size = kAircraftTypes[ME109].hitRadius;
@@ -304,12 +304,12 @@ TEST_F(ModelSetTest, AircraftBodyIsScaledAndPartsAreCentredOnTheirAttachPoints) 
 
 TEST_F(ModelSetTest, AircraftMeshesAreLoadedAndScaledOnce) {
   g_MissionInfo.typesUsed[ME109] = 1;
-  ASSERT_EQ(LoadEnemyModels(), S_OK);
+  ASSERT_EQ(LoadEnemyModels(kAircraftBodies), S_OK);
   const AircraftModel first = g_AircraftModels[ME109];
   const std::vector<Vector3> wing = Positions(Slot(first.parts[PART_WING_L]));
 
   // A type used again keeps its meshes.
-  ASSERT_EQ(LoadEnemyModels(), S_OK);
+  ASSERT_EQ(LoadEnemyModels(kAircraftBodies), S_OK);
   EXPECT_EQ(g_AircraftModels[ME109].body, first.body);
   EXPECT_EQ(g_MeshRegistry.References(first.body), 1);
 
@@ -317,7 +317,7 @@ TEST_F(ModelSetTest, AircraftMeshesAreLoadedAndScaledOnce) {
   // is) are not scaled again.
   g_MeshRegistry.Release(g_AircraftModels[ME109].body);
   g_AircraftModels[ME109].body = -1;
-  ASSERT_EQ(LoadEnemyModels(), S_OK);
+  ASSERT_EQ(LoadEnemyModels(kAircraftBodies), S_OK);
   EXPECT_EQ(g_MeshRegistry.References(first.parts[PART_WING_L]), 2);
   const std::vector<Vector3> again = Positions(Slot(first.parts[PART_WING_L]));
   ASSERT_EQ(again.size(), wing.size());
@@ -603,7 +603,7 @@ TEST_F(ModelSetTest, AFullRegistryFailsEveryStep) {
          g_MissionInfo.skyLayers[0].skyMesh = STARS;
        },
        LoadSkyModels},
-      {"enemy", [] { g_MissionInfo.typesUsed[ME109] = 1; }, LoadEnemyModels},
+      {"enemy", [] { g_MissionInfo.typesUsed[ME109] = 1; }, [] { return LoadEnemyModels(kAircraftBodies); }},
       {"land", [] { AddLandLayer("Land.x"); }, LoadMissionModels},
       {"building", [] { AddBuilding(HOUSE1, {}); }, LoadMissionModels},
       {"gun", [] {}, [] { return LoadGunModel(8); }},

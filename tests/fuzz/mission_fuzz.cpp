@@ -19,9 +19,15 @@ void Check(bool ok) {
 class Sink : public MissionDiagnostics {
  public:
   void Problem(int line, const std::string& text) override { Check(line >= 1 && !text.empty()); }
-  void AircraftMade(const CEnemyShip& a, AircraftPlacement) override {
-    Check(a.type < AIRCRAFT_TYPE_COUNT && a.seqNo == made++);
-    Check(a.pathListLen >= 0 && a.pathListLen <= MAX_PATH_NUMBERS);
+};
+
+// The game's maker, checking each entry the reader hands over.
+class CheckingMaker : public EnemyMaker {
+ public:
+  bool Make(const IntruderEntry& e) override {
+    Check(e.type < AIRCRAFT_TYPE_COUNT && e.seqNo == made++);
+    Check(e.pathListLen >= 0 && e.pathListLen <= MAX_PATH_NUMBERS);
+    return EnemyMaker::Make(e);
   }
   int made = 0;
 };
@@ -44,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_MissionInfo = MissionInfo{};
   CreateListStubs();
   Sink sink;
-  ParseMission(text, length, skill, report ? &sink : nullptr);
+  CheckingMaker maker;
+  ParseMission(text, length, skill, maker, report ? &sink : nullptr);
 
   const MissionInfo& mi = g_MissionInfo;
   Check(mi.landLayerCount <= MAX_LAND_LAYERS && mi.skyLayerCount <= MAX_SKY_LAYERS);

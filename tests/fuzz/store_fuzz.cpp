@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/cfb_format.h"
+#include "store/cfb_format_local.h"
 #include "store/compound.h"
 
 namespace {

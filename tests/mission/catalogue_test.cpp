@@ -11,6 +11,7 @@
 #include "mission/mission.h"
 #include "mission/pack.h"
 #include "store/store_test_util.h"
+#include "world/enemy/enemy.h"
 #include "world/objects.h"
 
 using store_test::ScratchDir;
@@ -40,6 +41,7 @@ class CatalogueTest : public ::testing::Test {
 
   ScratchDir dir_;
   std::filesystem::path before_;
+  EnemyMaker maker;
 };
 
 }  // namespace
@@ -91,15 +93,15 @@ TEST_F(CatalogueTest, LoadingParsesTheScriptOnceAndAnEmptyOneClearsOnlyWhatItMus
   WritePack({{"LEVEL105", "globalmovement { 1 2 3 }\nbonusscores { 700 }\n"}});
   ClearDisplayLists();
   CreateListStubs();
-  EXPECT_EQ(LoadMission(1, 5, SKILL_PRO), 0);
+  EXPECT_EQ(LoadMission(1, 5, SKILL_PRO, maker), 0);
   EXPECT_EQ(g_MissionInfo.globalMovementOn, 1);
   EXPECT_EQ(g_MissionInfo.bonusScore, 700);
 
   // No such stream: an empty parse turns global movement off and the bonus to 0.
-  EXPECT_EQ(LoadMission(1, 6, SKILL_PRO), 0);
+  EXPECT_EQ(LoadMission(1, 6, SKILL_PRO, maker), 0);
   EXPECT_EQ(g_MissionInfo.globalMovementOn, 0);
   EXPECT_EQ(g_MissionInfo.bonusScore, 0);
 
-  EXPECT_EQ(LoadMission(1, 1, SKILL_PRO), 1);
+  EXPECT_EQ(LoadMission(1, 1, SKILL_PRO, maker), 1);
   EXPECT_GT(g_MissionInfo.enemyTotal, 0);
 }

@@ -13,7 +13,7 @@ class LineEnds : public MissionTest {
     NextMission();
     g_MissionInfo = MissionInfo{};
     AircraftRecorder recorder;
-    ParseMission(script.data(), script.size(), SKILL_PRO, &recorder);
+    ParseMission(script.data(), script.size(), SKILL_PRO, recorder);
     return MissionJson(g_MissionInfo, recorder.aircraft);
   }
 };

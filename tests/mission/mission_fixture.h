@@ -11,6 +11,7 @@
 
 #include "mission/mission.h"
 #include "world/enemy/enemy.h"
+#include "world/mission_start.h"
 #include "world/objects.h"
 
 class ProblemList : public MissionDiagnostics {
@@ -43,17 +44,10 @@ class MissionTest : public ::testing::Test {
     g_MissionInfo = MissionInfo{};
   }
   // What mission start does between two missions; the record keeps the unset fields.
-  static void NextMission() {
-    ClearDisplayLists();
-    FreeMission();
-    g_MissionInfo.enemiesInAir = 0;
-    g_MissionInfo.intruderCount = 0;
-    g_MissionInfo.typesUsed.fill(0);
-    CreateListStubs();
-  }
+  static void NextMission() { ResetMissionState(); }
 
   void Parse(std::string_view script, int skill = SKILL_PRO) {
-    ParseMission(script.data(), script.size(), skill, &problems);
+    ParseMission(script.data(), script.size(), skill, maker, &problems);
   }
 
   static std::string SampleScript() {
@@ -73,4 +67,5 @@ class MissionTest : public ::testing::Test {
   static const MissionInfo& mi() { return g_MissionInfo; }
 
   ProblemList problems;
+  EnemyMaker maker;
 };

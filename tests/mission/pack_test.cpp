@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "mission/gost.h"
-#include "mission/pack_key.h"
+#include "mission/gost_local.h"
+#include "mission/pack_key_local.h"
 #include "platform/system.h"
 #include "store/compound.h"
 #include "store/store_test_util.h"

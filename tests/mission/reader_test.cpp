@@ -332,9 +332,9 @@ TEST_F(Reader, TextEndsAtItsLengthOrAtANulByte) {
 
   Clear();
   const std::string script = "objective { Secret }";
-  ParseMission(script.data(), 8, SKILL_PRO);  // "objectiv": the keyword does not fit
+  ParseMission(script.data(), 8, SKILL_PRO, maker);  // "objectiv": the keyword does not fit
   EXPECT_EQ(mi().objective, "");
-  ParseMission(script.data(), 15, SKILL_PRO);  // no closing brace: up to the end
+  ParseMission(script.data(), 15, SKILL_PRO, maker);  // no closing brace: up to the end
   EXPECT_EQ(mi().objective, "Sec");
 }
 

@@ -2,7 +2,7 @@
 // pixels: lighting, fog, alpha test, blending, culling, depth, pixel centres, texture
 // stages and coordinates, copies and resets. Runs on a real OpenGL 3.3 (Mesa llvmpipe under
 // Xvfb in the test runs).
-#include "platform/device_gl.h"
+#include "platform/device_gl_local.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

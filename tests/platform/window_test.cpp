@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl_window.h"
+#include "platform/sdl_window_local.h"
 #include "platform/window.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "platform/sdl_window.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "render/display.h"
@@ -57,13 +56,23 @@ std::uint32_t DrawnColour(Texture* texture) {
   return pixel;
 }
 
+// The SDL window behind the game's window, found the way any SDL program could.
+SDL_Window* SdlWindowTitled(const char* title) {
+  for (Uint32 id = 1; id < 256; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
+  }
+  return nullptr;
+}
+
 class GLDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     SetMessageBoxesToStderr(true);
     window = CreateScreenWindow({"display test", 640, 480});
     ASSERT_NE(window, nullptr);
-    handle = ScreenWindowHandle(*window);
+    handle = SdlWindowTitled("display test");
+    ASSERT_NE(handle, nullptr);
     ASSERT_EQ(pack.OpenBytes(packBytes), S_OK);
     settings.Connect();
     std::vector<DisplayMode> modes;

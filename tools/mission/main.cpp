@@ -15,6 +15,7 @@
 #include "mission/pack.h"
 #include "mission_dump.h"
 #include "world/enemy/enemy.h"
+#include "world/mission_start.h"
 #include "world/objects.h"
 
 namespace {
@@ -52,15 +53,6 @@ class ProblemPrinter : public MissionDiagnostics {
 };
 
 // What mission start does before it hands a script to the reader.
-void PrepareMission() {
-  FreeMission();
-  g_MissionInfo.enemiesInAir = 0;
-  g_MissionInfo.intruderCount = 0;
-  g_MissionInfo.typesUsed.fill(0);
-  ClearDisplayLists();
-  CreateListStubs();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,15 +97,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  PrepareMission();
+  ResetMissionState();
   int status = 0;
   if (command == "check") {
     ProblemPrinter printer(file);
-    ParseMission(script->data(), script->size(), skill, &printer);
+    EnemyMaker maker;
+    ParseMission(script->data(), script->size(), skill, maker, &printer);
     status = printer.count() ? 1 : 0;
   } else {
     AircraftRecorder recorder;
-    ParseMission(script->data(), script->size(), skill, &recorder);
+    ParseMission(script->data(), script->size(), skill, recorder);
     std::cout << MissionJson(g_MissionInfo, recorder.aircraft) << '\n';
   }
   ClearDisplayLists();

@@ -153,11 +153,17 @@ void WriteRanges(JsonWriter& j, const std::string& prefix, const FloatPair& x, c
 
 }  // namespace
 
-void AircraftRecorder::AircraftMade(const CEnemyShip& s, AircraftPlacement where) {
+bool AircraftRecorder::Make(const IntruderEntry& entry) {
+  CEnemyShip* ship = NewIntruder(entry);
+  if (!ship) return false;
+  const CEnemyShip& s = *ship;
+  const AircraftPlacement where = entry.placement;
   aircraft.push_back({s.seqNo, s.type, s.kind, s.pos, s.speed, s.minSpeed, s.maxSpeed, s.roll, s.yaw, s.pitch,
                       s.life, s.killValue,
                       std::vector<std::int32_t>(s.pathList.begin(), s.pathList.begin() + s.pathListLen),
                       s.birthMode, s.birthRef, s.birthDelay, s.isTarget, where});
+  PlaceIntruder(ship, where);
+  return true;
 }
 
 std::string MissionJson(const MissionInfo& mi, const std::vector<AircraftRecord>& aircraft) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mission/mission.h"
+#include "world/enemy/enemy.h"
 
 struct AircraftRecord {
   std::int32_t seqNo;
@@ -21,11 +22,11 @@ struct AircraftRecord {
   AircraftPlacement list;
 };
 
-// Copies each aircraft as the reader files it (those placed nowhere are deleted after).
-class AircraftRecorder : public MissionDiagnostics {
+// Makes the game's aircraft and copies each one as it is made, before it is filed (those
+// placed nowhere are deleted then).
+class AircraftRecorder : public IntruderMaker {
  public:
-  void Problem(int, const std::string&) override {}
-  void AircraftMade(const CEnemyShip& aircraft, AircraftPlacement where) override;
+  bool Make(const IntruderEntry& entry) override;
   std::vector<AircraftRecord> aircraft;
 };
 

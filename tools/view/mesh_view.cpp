@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "render/render_cache.h"
 #include "view.h"
+#include "render/mesh_draw.h"
 
 namespace view {
 
@@ -98,7 +99,7 @@ void DrawFittedMesh(Device& device, KorvelD3DMesh& mesh, const Turn& turn, const
       MatrixPerspectiveFovLH(kFieldOfView, aspect, (distance - mesh.radius) * 0.5f, (distance + mesh.radius) * 1.5f);
   device.SetTransform(D3DTS_PROJECTION, projection);
   SetMeshStates(device, -toEye);
-  mesh.Draw(&device, true, false);
+  DrawMesh(mesh, &device, true, false);
 
   // Back faces, flat and unlit, with the texture's cut-outs: open meshes (clouds, cards,
   // rotor discs) show from either side, and a face wound the wrong way stands out.
@@ -112,7 +113,7 @@ void DrawFittedMesh(Device& device, KorvelD3DMesh& mesh, const Turn& turn, const
   c.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   c.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
   mesh.SetUseMaterials(false);
-  mesh.Draw(&device, true, false);
+  DrawMesh(mesh, &device, true, false);
   mesh.SetUseMaterials(true);
   device.SetTransform(D3DTS_PROJECTION, projection);
   c.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -125,7 +126,7 @@ void DrawFittedMesh(Device& device, KorvelD3DMesh& mesh, const Turn& turn, const
   c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   c.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   c.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  mesh.Draw(&device, false, true);
+  DrawMesh(mesh, &device, false, true);
 }
 
 D3DVIEWPORT8 Viewport(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {

@@ -12,7 +12,10 @@
 #include "render/camera.h"
 #include "render/display.h"
 #include "render/render_cache.h"
+#include "render/mesh_draw.h"
 #include "view.h"
+#include "world/enemy/enemy.h"
+#include "world/mission_start.h"
 #include "world/objects.h"
 
 namespace view {
@@ -33,13 +36,9 @@ std::uint32_t Clamped(std::int64_t count, std::size_t size) {
 // What mission start does before the script is read, then the reading and the model loads
 // in the game's order (the aircraft's own models are not needed here).
 void LoadMissionScene(const std::string& script) {
-  FreeMission();
-  g_MissionInfo.enemiesInAir = 0;
-  g_MissionInfo.intruderCount = 0;
-  g_MissionInfo.typesUsed.fill(0);
-  ClearDisplayLists();
-  CreateListStubs();
-  ParseMission(script.data(), script.size(), SKILL_PRO);
+  ResetMissionState();
+  EnemyMaker maker;
+  ParseMission(script.data(), script.size(), SKILL_PRO, maker);
   if (FAILED(LoadMissionModels()) || FAILED(LoadSkyModels()))
     std::fprintf(stderr, "flakton-view: the mesh registry is full; the scene is incomplete\n");
 }
@@ -97,7 +96,7 @@ void FreeMissionScene() {
 }
 
 void DrawSlot(Device& device, std::int32_t slot) {
-  if (slot >= 0 && slot < kMeshSlotCount) g_MeshRegistry[slot].Draw(&device, true, true);
+  if (slot >= 0 && slot < kMeshSlotCount) DrawMesh(g_MeshRegistry[slot], &device, true, true);
 }
 
 // The light the display sets from the first sun: white, shining from the sun towards the

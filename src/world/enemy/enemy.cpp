@@ -5,12 +5,6 @@
 
 #include "core/random.h"
 
-std::array<std::int32_t, FIXED_MODEL_COUNT> g_FixedModels = [] {
-  std::array<std::int32_t, FIXED_MODEL_COUNT> slots{};
-  slots.fill(-1);
-  return slots;
-}();
-
 namespace {
 
 // The pilot's tuning per type. Speeds in units per second, times in seconds, damages in

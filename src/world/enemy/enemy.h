@@ -5,28 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "assets/model_set.h"
 #include "core/math.h"
 #include "mission/mission.h"
 #include "world/objects.h"
-
-// The common models every aircraft shares, in the order model loading fills them.
-enum FixedModel : int {
-  FIXED_ROTORHELI1,
-  FIXED_ROTORHELI2,
-  FIXED_ROTORCRAFT1,
-  FIXED_ROTORBOMB1,
-  FIXED_MISSILE1,
-  FIXED_GILZA1,
-  FIXED_MUSOR1,
-  FIXED_MUSOR2,
-  FIXED_MUSOR3,
-  FIXED_ROTORCRUSH,
-  FIXED_BOMB1,
-  FIXED_MISSILE1_1,
-  FIXED_MODEL_COUNT
-};
-// Mesh slots of the fixed models; -1 until model loading fills them.
-extern std::array<std::int32_t, FIXED_MODEL_COUNT> g_FixedModels;
 
 struct AircraftType {
   std::uint32_t kind;     // display kind; kinds share behaviour code paths
@@ -59,13 +41,16 @@ inline constexpr std::array<AircraftType, AIRCRAFT_TYPE_COUNT> kAircraftTypes{{
     {32, "a_craft5.x", 110.0f, 15000, 4, 105},
 }};
 
+// The body meshes and their sizes, as the model set loads them.
+inline constexpr std::array<AircraftBody, AIRCRAFT_TYPE_COUNT> kAircraftBodies = [] {
+  std::array<AircraftBody, AIRCRAFT_TYPE_COUNT> bodies{};
+  for (std::size_t type = 0; type < bodies.size(); ++type)
+    bodies[type] = {kAircraftTypes[type].bodyModel, kAircraftTypes[type].hitRadius};
+  return bodies;
+}();
+
 constexpr bool IsHelicopter(std::uint32_t type) { return type >= 6 && type <= 12; }
 constexpr bool IsAlienCraft(std::uint32_t type) { return type >= 14 && type <= 18; }
-
-// Birth conditions of a waiting aircraft (birthMode).
-constexpr std::int32_t BIRTH_EMPTY_SKY = -1;  // when no enemy is in the air
-constexpr std::int32_t BIRTH_WHEN_BORN = 1;   // when intruder birthRef is in the air
-constexpr std::int32_t BIRTH_WHEN_DEAD = 2;   // when intruder birthRef is destroyed
 
 constexpr int MAX_ROTORS = 4;
 constexpr int MAX_BURNERS = 6;
@@ -141,6 +126,19 @@ class CEnemyShip : public DisplayObject {
   std::int32_t engineCopy = 0;
   std::int32_t killValue = 0;
   std::int32_t shotDown = 0;
+};
+
+// The aircraft of an intruder entry as the reader read it, tuned for its type (drawing
+// random numbers); null when out of memory.
+CEnemyShip* NewIntruder(const IntruderEntry& entry);
+// Files an aircraft by its placement: Birth, one of the waiting lists, or (placed nowhere)
+// deleted.
+void PlaceIntruder(CEnemyShip* aircraft, AircraftPlacement placement);
+
+// The game's maker of the reader's aircraft: NewIntruder, then PlaceIntruder.
+class EnemyMaker : public IntruderMaker {
+ public:
+  bool Make(const IntruderEntry& entry) override;
 };
 
 // Brings the aircraft into the air: rotors into the mesh list, afterburner flames into

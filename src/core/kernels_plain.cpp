@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "render/kernels.h"
+#include "core/kernels.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // enciphers with these same values: change them here and both follow, but every pack
 // must then be built again.
 #pragma once
-#include "mission/gost.h"
+#include "mission/gost_local.h"
 
 namespace pack_key {
 

@@ -3,7 +3,7 @@
 // precision. Only lane 0 of each register carries a value.
 #include <xmmintrin.h>
 
-#include "render/kernels.h"
+#include "core/kernels.h"
 
 namespace {
 

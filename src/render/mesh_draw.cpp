@@ -1,0 +1,40 @@
+#include "render/mesh_draw.h"
+
+#include "render/render_cache.h"
+
+namespace {
+
+const D3DMATERIAL8* MaterialOf(const KorvelD3DMesh& mesh, std::uint32_t material) {
+  return mesh.materialTable() ? mesh.materialTable()->Get(mesh.materialIndices[material]) : nullptr;
+}
+
+void DrawMaterial(const KorvelD3DMesh& mesh, Device* device, std::uint32_t material) {
+  if (mesh.useMaterials) {
+    const D3DMATERIAL8* m = MaterialOf(mesh, material);
+    if (!m) return;  // the material table had no room for it
+    g_MeshRenderCache.SetMaterial(*m);
+    g_MeshRenderCache.SetTexture(
+        0, mesh.textureTable() ? mesh.textureTable()->Get(mesh.textureIndices[material]) : nullptr);
+  }
+  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, mesh.vertexCount, 0, mesh.indexCount / 3);
+}
+
+}  // namespace
+
+void DrawMesh(const KorvelD3DMesh& mesh, Device* device, bool opaque, bool translucent) {
+  if (!mesh.vertexBuffer || !mesh.indexBuffer || !device) return;
+  g_MeshRenderCache.SetStreamSource(mesh.vertexBuffer.get(), mesh.stride);
+  g_MeshRenderCache.SetVertexShader(mesh.fvf);
+  g_MeshRenderCache.SetIndices(mesh.indexBuffer.get());
+
+  auto alpha = [&](std::uint32_t i) {
+    const D3DMATERIAL8* m = MaterialOf(mesh, i);
+    return m ? m->Diffuse.a : 1.0f;
+  };
+  if (opaque)
+    for (std::uint32_t i = 0; i < mesh.materialCount; ++i)
+      if (!mesh.useMaterials || !(alpha(i) < 1.0f)) DrawMaterial(mesh, device, i);
+  if (translucent && mesh.useMaterials)
+    for (std::uint32_t i = 0; i < mesh.materialCount; ++i)
+      if (alpha(i) != 1.0f) DrawMaterial(mesh, device, i);
+}
