@@ -8,6 +8,7 @@
 
 #include "mission/mission.h"
 #include "world/enemy/enemy.h"
+#include "world/mission_start.h"
 #include "world/objects.h"
 
 namespace {
@@ -47,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* text = size ? reinterpret_cast<const char*>(data + 1) : "";
   const std::size_t length = size ? size - 1 : 0;
 
+  // Each input starts from a fresh record, then as every mission starts.
   g_MissionInfo = MissionInfo{};
-  CreateListStubs();
+  ResetMissionState();
   Sink sink;
   CheckingMaker maker;
   ParseMission(text, length, skill, maker, report ? &sink : nullptr);
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const LandLayer& l : mi.landLayers) Check(l.fileName.size() <= MAX_LAND_FILE_LENGTH);
   Check(mi.intruderCount >= 0 && mi.intruderCount <= MAX_INTRUDERS);
   Check(mi.enemyTotal >= mi.intruderCount);
-  Check(!report || sink.made == mi.intruderCount);
+  Check(maker.made == mi.intruderCount);
   const int filed = CountAircraft(g_pDisplayList[0]) + CountAircraft(g_pTimeObjects) + CountAircraft(g_pWaitObjects);
   Check(filed <= mi.intruderCount && mi.enemiesInAir == CountAircraft(g_pDisplayList[0]));
 
