@@ -20,6 +20,12 @@ constexpr std::array<IntroCue, 6> kIntroCues = {{
     {0, SEG_BUM1}, {3, SEG_BUM1}, {6, SEG_BUM1}, {9, SEG_CANNON1}, {10, SEG_CANNON1}, {11, SEG_CANNON1}}};
 std::array<bool, kIntroCues.size()> g_introCuePlayed{};
 
+// Stops the music, and with on plays the current track again in the player's order.
+void SwitchMusic(bool on) {
+  StopCd();
+  if (on && g_pWindow) PlayCdTrack(*g_pWindow, CurrentCdTrack(), g_Settings.randomTrackOrder != 0);
+}
+
 }  // namespace
 
 void BringUpSound() {
@@ -38,6 +44,8 @@ void BringUpSound() {
       .setLoopPosition3D = SetLoopPosition3D,
       .setSoundVolume = SetSoundVolume,
       .soundSwitched = SoundSwitched,
+      .musicSwitched = SwitchMusic,
+      .setMusicVolume = [](std::int32_t volume) { SetCdVolume(volume); },
   };
 }
 
@@ -57,9 +65,7 @@ void PlayIntroSounds(double appTime) {
 }
 
 void StartMissionMusic() {
-  if (!g_Settings.cdMusicOn || !SoundSystemUp() || !g_pWindow) return;
-  StopCd();
-  PlayCdTrack(*g_pWindow, CurrentCdTrack(), g_Settings.randomTrackOrder != 0);
+  if (g_Settings.cdMusicOn && SoundSystemUp()) SwitchMusic(true);
 }
 
 void StopGunLoops() {

@@ -13,9 +13,9 @@ void NoCopyAt(int, std::int32_t, Vector3) {}
 void NoVolume(std::int32_t) {}
 void NoSwitch(bool) {}
 
-constexpr SoundHooks kSilent = {No,         No,     PlayNothing, PlayNothing,
-                                NothingPlaying, PlayNothingAt, NoFreeCopy, NoCopy,
-                                NoCopy,     NoCopyAt, NoVolume,   NoSwitch};
+constexpr SoundHooks kSilent = {No,         No,       PlayNothing, PlayNothing, NothingPlaying,
+                                PlayNothingAt, NoFreeCopy, NoCopy,   NoCopy,      NoCopyAt,
+                                NoVolume,   NoSwitch, NoSwitch,    NoVolume};
 
 }  // namespace
 

@@ -76,6 +76,10 @@ struct SoundHooks {
   void (*setSoundVolume)(std::int32_t attenuation);
   // After "Sound: On" changed: the rain loop stops with the sound and comes back with it.
   void (*soundSwitched)(bool on);
+  // The music: on plays the current track again (in the player's order), off stops it.
+  void (*musicSwitched)(bool on);
+  // The music's own volume, 0..65535.
+  void (*setMusicVolume)(std::int32_t volume);
 };
 
 // Filled by the shell; no-ops before that and after the sound system is released.

@@ -46,6 +46,12 @@ TEST_F(ShellSound, TheWorldReachesTheSoundSystemWhileTheShellRuns) {
   std::int32_t copy = -1;
   EXPECT_TRUE(g_SoundHooks.startLoop3D(SND_HELICOPT, &copy));
   EXPECT_EQ(copy, 0);
+  g_SoundHooks.musicSwitched(true);
+  EXPECT_TRUE(CdPlaying());
+  g_SoundHooks.setMusicVolume(1000);
+  EXPECT_EQ(SetCdVolume(1000), 1000);
+  g_SoundHooks.musicSwitched(false);
+  EXPECT_FALSE(CdPlaying());
   harness.Close();
   EXPECT_FALSE(g_SoundHooks.soundUp());
   EXPECT_FALSE(SoundSystemUp());

@@ -100,12 +100,12 @@ TEST_F(SoundFx, SoundOffStartsNothingButKeepsLoopsExceptTheRain) {
   PlaySegment(SEG_BOMBER);
   soundOn = 0;
   SoundSwitched(false);
-  for (int s = 0; s < SEGMENT_COUNT; ++s)
-    if (s != SEG_RAIN1 && s != SEG_BOMBER) PlaySegment(s);
-  for (int s = 0; s < SOUND3D_COUNT; ++s) PlaySound3D(s, {10, 0, 0});
   for (int s = 0; s < SEGMENT_COUNT; ++s) {
-    if (s != SEG_RAIN1 && s != SEG_BOMBER) EXPECT_EQ(SegmentInstances(s), 0) << s;
+    if (s == SEG_RAIN1 || s == SEG_BOMBER) continue;
+    PlaySegment(s);
+    EXPECT_EQ(SegmentInstances(s), 0) << s;
   }
+  for (int s = 0; s < SOUND3D_COUNT; ++s) PlaySound3D(s, {10, 0, 0});
   for (int s = 0; s < SOUND3D_COUNT; ++s) EXPECT_EQ(CopiesPlaying(s), 0) << s;
   EXPECT_TRUE(StopsWithin(SEG_RAIN1, 400ms));
   EXPECT_TRUE(SegmentPlaying(SEG_BOMBER));
