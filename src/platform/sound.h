@@ -36,18 +36,16 @@ class SoundBuffer {
   SoundBuffer& operator=(const SoundBuffer&) = delete;
 
   std::size_t Bytes() const { return bytes_; }
-  double Seconds() const { return seconds_; }
   std::uint32_t id() const { return id_; }
 
  private:
-  SoundBuffer(std::uint32_t id, std::size_t bytes, double seconds)
-      : id_(id), bytes_(bytes), seconds_(seconds) {}
+  SoundBuffer(std::uint32_t id, std::size_t bytes) : id_(id), bytes_(bytes) {}
   std::uint32_t id_;
   std::size_t bytes_;
-  double seconds_;
 };
 
-// One playing channel. A new voice is plain, at full gain, with no buffer.
+// One playing channel. A new voice is plain (it sounds at the listener, whatever the
+// distance), at full gain, with no buffer.
 class Voice {
  public:
   // Null without a device or when the device has no channel left.
@@ -66,8 +64,6 @@ class Voice {
   double Offset() const;
   void SetGain(float gain);
 
-  // Sounds at the listener, whatever the distance rules.
-  void MakePlain();
   // Placed relative to the listener: full gain within minDistance, then
   // minDistance / (minDistance + rolloff × (d − minDistance)), no quieter beyond maxDistance.
   void MakePlaced(float minDistance, float maxDistance, float rolloff);

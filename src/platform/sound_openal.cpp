@@ -83,8 +83,7 @@ std::unique_ptr<SoundBuffer> SoundBuffer::Create(const PcmFormat& format,
     alDeleteBuffers(1, &id);
     return nullptr;
   }
-  const double seconds = static_cast<double>(bytes / frameBytes) / format.sampleRate;
-  return std::unique_ptr<SoundBuffer>(new SoundBuffer(id, bytes, seconds));
+  return std::unique_ptr<SoundBuffer>(new SoundBuffer(id, bytes));
 }
 
 SoundBuffer::~SoundBuffer() {
@@ -133,8 +132,6 @@ double Voice::Offset() const {
 }
 
 void Voice::SetGain(float gain) { alSourcef(id_, AL_GAIN, gain); }
-
-void Voice::MakePlain() { SetPlain(id_); }
 
 void Voice::MakePlaced(float minDistance, float maxDistance, float rolloff) {
   alSourcei(id_, AL_SOURCE_RELATIVE, AL_TRUE);
