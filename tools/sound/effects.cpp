@@ -116,14 +116,15 @@ Buffer RotaryRunDown(const RotaryGun& gun, std::uint32_t seed) {
   float t = 0;
   float gain = 1;
   while (true) {
-    const float rate = static_cast<float>(gun.roundsPerSecond) * std::exp(-t / 0.12f);
+    const float rate = static_cast<float>(gun.roundsPerSecond) * std::exp(-t / 0.2f);
     if (rate < 7) break;
     Mix(out, RenderShot(gun.round, rng), At(t), gain, false);
-    gain *= 0.96f;
+    gain *= 0.97f;
     t += 1 / rate;
   }
-  AddMotor(out, static_cast<float>(gun.motorHz), [](float s) { return 0.25f + 0.75f * std::exp(-s / 0.35f); },
-           [](float s) { return std::exp(-s / 0.45f); });
+  // The barrels coast on after the last round: the motor's whine falls and fades.
+  AddMotor(out, static_cast<float>(gun.motorHz), [](float s) { return 0.2f + 0.8f * std::exp(-s / 0.4f); },
+           [](float s) { return 4 * std::exp(-s / 0.5f); });
   for (float& x : out) x = Saturate(1.3f * x);
   FadeOut(out, R, 0.2f);
   return out;
@@ -355,7 +356,7 @@ void AddClank(Buffer& out, float at, std::initializer_list<float> partials, floa
 
 Buffer MakeMissileReload() {
   Rng rng(24);
-  Buffer out = Seconds(0.8f);
+  Buffer out = Seconds(0.65f);
   AddClank(out, 0, {540, 1370, 2480, 3900}, 0.04f, 0.8f, rng);
   Biquad slide = Biquad::BandPass(R, 1800, 2);
   for (std::size_t i = At(0.12f); i < static_cast<std::size_t>(At(0.38f)); ++i) {
@@ -392,7 +393,9 @@ Buffer Thunder(float seconds, bool crack, std::initializer_list<Swell> swells, s
 }
 
 Buffer MakeThunderNear() {
-  return Thunder(4.5f, true, {{0.15f, 0.15f, 1.0f}, {0.7f, 0.3f, 0.8f}, {1.4f, 0.4f, 0.6f}, {2.2f, 0.5f, 0.4f}}, 25);
+  return Thunder(4.5f, true,
+                 {{0.15f, 0.15f, 1.0f}, {0.7f, 0.3f, 0.8f}, {1.4f, 0.4f, 0.6f}, {2.2f, 0.5f, 0.5f}, {3.1f, 0.6f, 0.4f}},
+                 25);
 }
 Buffer MakeThunderRoll() {
   return Thunder(5.5f, false,
