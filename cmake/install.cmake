@@ -9,6 +9,8 @@ endif()
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/flakton DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${FLAK_DATA_DIR}/levels.dat ${FLAK_DATA_DIR}/Flakton.tpk ${FLAK_DATA_DIR}/Flakton.mpk
         DESTINATION ${CMAKE_INSTALL_DATADIR}/flakton)
+# The mission music the sound generator made.
+install(DIRECTORY ${FLAK_MUSIC_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/flakton FILES_MATCHING PATTERN "*.ogg")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/flakton.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/art/resources/flakton.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/shell_local.h"
+#include "audio/sound_fx.h"
+#include "world/sound_hooks.h"
 
 CheatBuffer g_CheatBuffer;
 std::array<std::int32_t, CHEAT_COUNT> g_CheatFlags{};
@@ -25,11 +27,12 @@ void ApplyCheat(int code) {
     return;
   }
   if (!g_pCurrentMenu) return;
-  // The sound system plays the cheat-on or cheat-off sound here once it exists.
   if (g_CheatFlags[code]) {
     g_CheatFlags[code] = 0;
+    PlaySegment(SEG_CHEATDEACTIVE);
     return;
   }
+  PlaySegment(SEG_CHEATACTIVE);
   for (int set = CHEAT_ALL_WEAPONS; set < CHEAT_COUNT; ++set) g_CheatFlags[set] = set == code;
 }
 

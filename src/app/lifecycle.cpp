@@ -4,6 +4,8 @@
 #include "app/settings.h"
 #include "app/shell_local.h"
 #include "assets/texture_pack.h"
+#include "audio/music.h"
+#include "audio/sound_fx.h"
 #include "platform/system.h"
 #include "core/kernels.h"
 
@@ -24,6 +26,7 @@ void RunFrame() {
   const double t0 = g_AppTimer.GetAppTime();
   FrameMove();
   Render();
+  UpdateSound();
   const double t1 = g_AppTimer.GetAppTime();
   // No time passed, or the frame restarted the timer: the last rate stands.
   if (t1 > t0) g_fLastFrameRate = static_cast<float>(1.0 / (t1 - t0));
@@ -37,7 +40,8 @@ static_assert(int(DISPLAY_ERROR_NO_VIDEO) == ERROR_NO_DIRECT3D &&
 
 HRESULT AppInit(Window& window) {
   if (HRESULT hr = g_TexturePack.Open(kTexturePackName); FAILED(hr)) return hr;
-  // The input devices and sound come up here.
+  // The input devices come up here.
+  BringUpSound();
   ConnectDisplay({&g_Settings.fullScreen, &g_Settings.colorDepth, &g_Settings.displayMode,
                   &g_Settings.refreshRate,
                   [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
@@ -51,8 +55,8 @@ HRESULT AppInit(Window& window) {
 void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
   DeleteDisplayObjects();
-  // Sound, the input devices, then the in-game menu and the main menu tree are released
-  // here.
+  ReleaseSound();
+  // The input devices, then the in-game menu and the main menu tree are released here.
 }
 
 void MeasureProcessorClock() {
@@ -74,11 +78,13 @@ HRESULT StartShell(Window& window) {
   window.SetProcedure(MsgProc);
   ApplyMinimumSize(window);
   InstallQuitSignals(window);
-  // The disc player opens here: it saves the mixer volume, sets the music volume setting
-  // and initialises the player.
+  // The music's volume is its own: the system's mixer stays as the player set it.
+  SetCdVolume(g_Settings.musicVolume);
+  OpenCd();
   if (FAILED(AppInit(window))) {
     window.Destroy();
     g_TexturePack.Close();
+    CloseCd();
     RemoveQuitSignals();
     g_pWindow = nullptr;
     return E_FAIL;
@@ -108,7 +114,7 @@ int RunMainLoop(Window& window) {
 
 void StopShell(const std::string& settingsPath) {
   g_TexturePack.Close();
-  // The disc player stops and closes here and the mixer volume it saved is restored.
+  CloseCd();
   SaveSettings(settingsPath);
   RemoveQuitSignals();
   g_pWindow = nullptr;

@@ -13,3 +13,16 @@ void HandleStateKey(WPARAM key, bool click);
 void HandleCheatKey(WPARAM key);
 // Activation reported by the window system.
 void SetActive(Window& window, bool active);
+
+// The sound system and the music (sounds.cpp).
+void BringUpSound();
+void ReleaseSound();
+// The intro's booms: reset as the intro starts, then each plays once its time has come.
+void StartIntroSounds();
+void PlayIntroSounds(double appTime);
+// After a mission was set up: the music goes on from the current track, when it is on.
+void StartMissionMusic();
+// The two continuous guns' firing loops stop, when they play.
+void StopGunLoops();
+void PlayAboutMusic();
+void StopAboutMusic();

@@ -4,6 +4,8 @@
 #include "app/hiscore_page.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "audio/sound_fx.h"
+#include "world/sound_hooks.h"
 
 std::int32_t g_GameState = GS_LOADING;
 MenuNode* g_pCurrentMenu = nullptr;
@@ -86,7 +88,7 @@ void LeaveMissionEnd() {
     BeginMission(0);
     return;
   }
-  // The two continuous gun sounds stop here when they play.
+  StopGunLoops();
   if (LastMissionOfEpisode()) {
     g_GameState = GS_EPISODE_END;
     g_bGameInProgress = 0;  // input switches to the game format here
@@ -96,8 +98,9 @@ void LeaveMissionEnd() {
 }
 
 void LeaveAbout() {
-  // The about scroll goes back to its start and the about music stops on the next beat
-  // here; input selects the game and then the menu format, both re-enumerating.
+  // The about scroll goes back to its start here; input selects the game and then the
+  // menu format, both re-enumerating.
+  StopAboutMusic();
   g_GameState = GS_PLAY;
 }
 
@@ -110,8 +113,9 @@ void OpenHiScorePage() {
   g_GameState = GS_HISCORE_ENTRY;  // both input formats are selected here
 }
 
-// The tables are written, the menu goes up one level and the menu-back sound plays here.
+// The tables are written and the menu goes up one level here.
 void LeaveHiScorePage() {
+  PlaySegment(SEG_BUTTON1);
   g_GameState = GS_PLAY;
   g_HiScorePage.title = kHiScoreTitle;
 }
@@ -136,9 +140,11 @@ void BeginMission(int advance) {
   g_AppTimer.Start();
   g_bGameInProgress = 1;
   if (g_ShellHooks.startMission) g_ShellHooks.startMission(advance);
+  StartMissionMusic();
 }
 
 void OpenAboutScreen() {
+  PlayAboutMusic();
   g_GameState = GS_ABOUT;
   g_bAboutClickNoted = 0;
 }
@@ -150,9 +156,11 @@ void FrameMove() {
       break;
     case GS_INTRO_START:
       g_AppTimer.Reset();
+      StartIntroSounds();
       g_GameState = GS_INTRO;
       break;
     case GS_INTRO:
+      PlayIntroSounds(g_AppTimer.GetAppTime());
       if (g_AppTimer.GetAppTime() > kIntroSeconds) EndIntro();
       break;
     case GS_PLAY:
@@ -164,7 +172,7 @@ void FrameMove() {
       }
       break;
     case GS_MISSION_START:
-      // The mission-start jingle plays here.
+      PlaySegment(SEG_BEGINLEVEL);
       g_AppTimer.Reset();
       g_GameState = GS_MISSION_TITLE;
       break;

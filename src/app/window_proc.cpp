@@ -2,6 +2,7 @@
 #include "app/hiscore_page.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "audio/music.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
       if (SwallowedCommand(wParam)) return 1;
       break;
     case MM_MCINOTIFY:
-      // The disc player goes on with the next track when one finished, or stops on failure.
+      HandleMusicNotice(window, wParam, lParam, g_Settings.randomTrackOrder != 0);
       return 0;
     default:
       break;

@@ -24,7 +24,7 @@ class Enemy : public ::testing::Test {
   void TearDown() override {
     ClearDisplayLists();
     g_FixedModels.fill(-1);
-    SetEngineSounds(nullptr);
+    g_SoundHooks = SilentSoundHooks();
   }
 
   // Constructed as the script reader does: zero velocity, speed triple 30, 20, 100.
@@ -243,25 +243,36 @@ TEST_F(Enemy, PartsFollowTheAircraftsWorldMatrix) {
   EXPECT_EQ(flame->Move(0.1f), 1);
 }
 
-// Ten copies per engine sound; which are playing is the sound layer's to say.
-class FakeEngines : public EngineSoundCopies {
- public:
-  bool IsPlaying(int sound, int copy) override { return playing[static_cast<std::size_t>(sound)][static_cast<std::size_t>(copy)]; }
-  void PlayLoop(int sound, int copy) override {
-    playing[static_cast<std::size_t>(sound)][static_cast<std::size_t>(copy)] = true;
-    ++plays;
+// Ten copies per engine sound, as the sound layer keeps them; which are playing is its to
+// say. Installed in g_SoundHooks for one test.
+struct FakeEngines {
+  FakeEngines() {
+    g_fake = this;
+    g_SoundHooks.soundUp = [] { return true; };
+    g_SoundHooks.startLoop3D = [](int sound, std::int32_t* copy) {
+      auto& copies = g_fake->playing[static_cast<std::size_t>(sound)];
+      for (std::size_t c = 0; c < copies.size(); ++c) {
+        if (copies[c]) continue;
+        copies[c] = true;
+        *copy = static_cast<std::int32_t>(c);
+        ++g_fake->plays;
+        return true;
+      }
+      return false;
+    };
+    g_SoundHooks.stopLoop3D = [](int sound, std::int32_t copy) {
+      g_fake->playing[static_cast<std::size_t>(sound)][static_cast<std::size_t>(copy)] = false;
+      ++g_fake->stops;
+    };
   }
-  void Stop(int sound, int copy) override {
-    playing[static_cast<std::size_t>(sound)][static_cast<std::size_t>(copy)] = false;
-    ++stops;
-  }
-  std::array<std::array<bool, ENGINE_SOUND_COPIES>, 13> playing{};
+  ~FakeEngines() { g_fake = nullptr; }
+  std::array<std::array<bool, SOUND3D_COPIES>, SOUND3D_COUNT> playing{};
   int plays = 0, stops = 0;
+  static inline FakeEngines* g_fake = nullptr;
 };
 
 TEST_F(Enemy, EngineTakesTheFirstFreeCopy) {
   FakeEngines engines;
-  SetEngineSounds(&engines);
   CEnemyShip a(0, 0, 0, 0, 0, 0, 4, 0, 0, 0, SKILL_PRO);  // sound 7
   CEnemyShip b(0, 0, 0, 0, 0, 0, 5, 0, 0, 0, SKILL_PRO);
   engines.playing[7][0] = true;
@@ -278,7 +289,6 @@ TEST_F(Enemy, EngineTakesTheFirstFreeCopy) {
 
 TEST_F(Enemy, AllCopiesBusyStartsNothingAndStopsNothing) {
   FakeEngines engines;
-  SetEngineSounds(&engines);
   CEnemyShip ship(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, SKILL_PRO);  // sound 1
   engines.playing[1][0] = true;
   ship.StartSound();
@@ -303,7 +313,6 @@ TEST_F(Enemy, NoSoundSystemNoEngine) {
 
 TEST_F(Enemy, ClearingTheListsDeletesABornAircraftAndItsParts) {
   FakeEngines engines;
-  SetEngineSounds(&engines);
   CEnemyShip* ship = Make(16);
   Birth(ship);
   ship->StartSound();

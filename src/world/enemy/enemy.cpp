@@ -47,13 +47,8 @@ constexpr std::array<AircraftBehaviour, AIRCRAFT_TYPE_COUNT> kBehaviour{{
 }};
 
 constexpr double kNoviceLife = 0.65;
-constexpr int kLoopingEngineSounds = 13;  // sound numbers 0..12 have ten looping copies
-
-EngineSoundCopies* g_engineSounds = nullptr;
 
 }  // namespace
-
-void SetEngineSounds(EngineSoundCopies* sounds) { g_engineSounds = sounds; }
 
 CEnemyShip::CEnemyShip(float x, float y, float z, float vx, float vy, float vz,
                        std::uint32_t aircraftType, float s1, float s2, float s3, int skill)
@@ -109,21 +104,15 @@ CEnemyShip::CEnemyShip(float x, float y, float z, float vx, float vy, float vz,
 std::int32_t CEnemyShip::Move(float) { return 0; }
 
 void CEnemyShip::StartSound() {
-  if (!g_engineSounds || engineSound < 0 || engineSound >= kLoopingEngineSounds) return;
-  for (int copy = 0; copy < ENGINE_SOUND_COPIES; ++copy) {
-    if (g_engineSounds->IsPlaying(engineSound, copy)) continue;
-    engineCopy = copy;
-    g_engineSounds->PlayLoop(engineSound, copy);
-    enginePlaying = 1;
-    return;
-  }
+  if (!g_SoundHooks.soundUp() || engineSound < 0 || engineSound >= SOUND3D_COUNT) return;
   // All ten copies busy: no engine for this aircraft, engineCopy keeps its old value.
+  if (g_SoundHooks.startLoop3D(engineSound, &engineCopy)) enginePlaying = 1;
 }
 
 void CEnemyShip::StopSound() {
   // An aircraft that found no free copy must not stop the copy another aircraft plays.
-  if (!g_engineSounds || !enginePlaying) return;
-  g_engineSounds->Stop(engineSound, engineCopy);
+  if (!enginePlaying) return;
+  g_SoundHooks.stopLoop3D(engineSound, engineCopy);
   enginePlaying = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "core/math.h"
 #include "mission/mission.h"
 #include "world/objects.h"
+#include "world/sound_hooks.h"
 
 struct AircraftType {
   std::uint32_t kind;     // display kind; kinds share behaviour code paths
@@ -54,20 +55,6 @@ constexpr bool IsAlienCraft(std::uint32_t type) { return type >= 14 && type <= 1
 
 constexpr int MAX_ROTORS = 4;
 constexpr int MAX_BURNERS = 6;
-constexpr int ENGINE_SOUND_COPIES = 10;
-
-// The looping engine sounds, ten copies of each sound number. The sound layer installs
-// one; without it aircraft fly silent.
-class EngineSoundCopies {
- public:
-  virtual ~EngineSoundCopies() = default;
-  virtual bool IsPlaying(int sound, int copy) = 0;
-  // Restores the copy when its buffer was lost, refills and rewinds it, plays it looping.
-  virtual void PlayLoop(int sound, int copy) = 0;
-  virtual void Stop(int sound, int copy) = 0;
-};
-void SetEngineSounds(EngineSoundCopies* sounds);
-
 class CAfterburning;
 
 class CEnemyShip : public DisplayObject {
@@ -80,7 +67,8 @@ class CEnemyShip : public DisplayObject {
   // The flight, damage and destruction come with the pilot; until then a born aircraft
   // holds its place.
   std::int32_t Move(float dt) override;
-  // Engine loop on the first free copy of its sound; StopSound stops the copy it took.
+  // Engine loop on the first free copy of its sound (g_SoundHooks); StopSound stops the
+  // copy it took.
   void StartSound() override;
   void StopSound() override;
   const Matrix* WorldMatrix() const override { return &world; }
