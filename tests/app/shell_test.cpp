@@ -8,9 +8,12 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/shell_harness.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using test_support::ReadFileBytes;
+using test_support::TempDir;
 
 // Stand-ins for menu pages: the shell only compares and stores their addresses.
 unsigned char g_menuPages[2];
@@ -199,7 +202,7 @@ TEST_F(Shell, F5AndF6ToggleTheDisplaySettingsWrittenAtShutdown) {
   EXPECT_FALSE(std::filesystem::exists(settingsPath));
 
   EXPECT_EQ(harness.Close(), 0);
-  const std::vector<unsigned char> bytes = ReadBytes(settingsPath);
+  const std::vector<unsigned char> bytes = ReadFileBytes(settingsPath);
   ASSERT_EQ(bytes.size(), 68u);
   EXPECT_EQ(bytes[36], 1);
   EXPECT_EQ(bytes[40], 0);
@@ -228,7 +231,7 @@ TEST_F(Shell, WindowCloseEndsThroughTheNormalShutdown) {
   EXPECT_TRUE(harness.window().IsDestroyed());
   EXPECT_EQ(g_bReady, 0);
   EXPECT_EQ(g_pWindow, nullptr);
-  EXPECT_EQ(ReadBytes(settingsPath).size(), 68u);
+  EXPECT_EQ(ReadFileBytes(settingsPath).size(), 68u);
 }
 
 TEST_F(Shell, QuitSignalEndsThroughTheNormalShutdown) {
@@ -241,7 +244,7 @@ TEST_F(Shell, QuitSignalEndsThroughTheNormalShutdown) {
     h.Run(5);
     EXPECT_TRUE(h.finished());
     EXPECT_EQ(h.exitCode(), 0);
-    EXPECT_EQ(ReadBytes(settingsPath).size(), 68u);
+    EXPECT_EQ(ReadFileBytes(settingsPath).size(), 68u);
   }
 }
 
