@@ -1,4 +1,6 @@
-// The game-state machine: what each state updates, draws and does with a key.
+// The game-state machine: what each state updates, draws and does with a key, one row of
+// functions per state in kStates at the end. FrameMove, Render and the window procedure's
+// key handling only look the current state's row up and call it.
 #include <array>
 
 #include "app/hiscore_page.h"
@@ -24,27 +26,45 @@ constexpr double kMissionTitleSeconds = 2.0;
 // Missions per episode; the last one completes the episode.
 constexpr std::array<std::int32_t, 5> kEpisodeLength = {0, 10, 10, 10, 5};
 
-enum class Drawing { Nothing, Intro, MenuOrWorld, World, MissionTitle, About };
-// By game state; 1 and 4 are never entered.
-constexpr std::array<Drawing, 13> kStateDrawing = {
-    Drawing::Nothing,       // GS_LOADING: the paint message shows the loading notice
-    Drawing::Nothing,       // never entered
-    Drawing::Nothing,       // GS_INTRO_START
-    Drawing::Intro,         // GS_INTRO
-    Drawing::Nothing,       // never entered
-    Drawing::MenuOrWorld,   // GS_PLAY
-    Drawing::Nothing,       // GS_MISSION_START
-    Drawing::MissionTitle,  // GS_MISSION_TITLE
-    Drawing::World,         // GS_MISSION_BRIEF: the world behind the briefing
-    Drawing::World,         // GS_MISSION_END: the world behind the result
-    Drawing::About,         // GS_ABOUT
-    Drawing::World,         // GS_EPISODE_END: the world behind the congratulation
-    Drawing::MenuOrWorld,   // GS_HISCORE_ENTRY: the high-score page
-};
+// ---- shared by several states -----------------------------------------------------------
 
 void UpdateWorld() {
   if (g_ShellHooks.updateFrame) g_ShellHooks.updateFrame();
 }
+
+Scene ShowWorld() { return Scene::World; }
+
+// A menu page, except the in-game menu, which is drawn over the world.
+Scene ShowMenuOrWorld() {
+  return g_pCurrentMenu && g_pCurrentMenu != g_pInGameMenu ? Scene::MenuPage : Scene::World;
+}
+
+// ---- GS_LOADING, GS_INTRO_START, GS_INTRO -----------------------------------------------
+
+void UpdateLoading() { g_GameState = GS_INTRO_START; }
+
+void UpdateIntroStart() {
+  g_AppTimer.Reset();
+  StartIntroSounds();
+  g_GameState = GS_INTRO;
+}
+
+// The intro is over (its time ran out or a key cut it short): on to the main menu.
+void EndIntro() {
+  g_pCurrentMenu = g_pMainMenu;  // input switches to the menu format here
+  g_GameState = GS_PLAY;
+}
+
+void UpdateIntro() {
+  PlayIntroSounds(g_AppTimer.GetAppTime());
+  if (g_AppTimer.GetAppTime() > kIntroSeconds) EndIntro();
+}
+
+Scene ShowIntro() { return Scene::Intro; }
+
+void IntroKey(WPARAM, bool) { EndIntro(); }
+
+// ---- GS_PLAY ----------------------------------------------------------------------------
 
 void EndMissionWhenDecided() {
   if (!g_ShellHooks.missionOutcome) return;
@@ -55,16 +75,13 @@ void EndMissionWhenDecided() {
   g_GameState = GS_MISSION_END;
 }
 
-bool LastMissionOfEpisode() {
-  const std::int32_t episode = g_Campaign.episode;
-  if (episode < 1 || episode >= static_cast<std::int32_t>(kEpisodeLength.size())) return false;
-  return g_Campaign.mission >= kEpisodeLength[episode];
-}
-
-// The intro is over (its time ran out or a key cut it short): on to the main menu.
-void EndIntro() {
-  g_pCurrentMenu = g_pMainMenu;  // input switches to the menu format here
-  g_GameState = GS_PLAY;
+void UpdatePlay() {
+  if (g_pCurrentMenu) {
+    if (g_ShellHooks.updateMenu) g_ShellHooks.updateMenu();
+    return;
+  }
+  UpdateWorld();
+  EndMissionWhenDecided();
 }
 
 // F1 from the menu back to the mission loaded behind it, at the skill the menu now shows.
@@ -76,14 +93,44 @@ void ReturnToGame() {
   g_Campaign.skill = g_Settings.menuSkill;
 }
 
-void EndBriefing() {
+void PlayKey(WPARAM key, bool) {
+  if (key == VK_F1) {
+    ReturnToGame();
+  } else {
+    HandleCheatKey(key);
+  }
+}
+
+// ---- GS_MISSION_START, GS_MISSION_TITLE, GS_MISSION_BRIEF -------------------------------
+
+void UpdateMissionStart() {
+  PlaySegment(SEG_BEGINLEVEL);
+  g_AppTimer.Reset();
+  g_GameState = GS_MISSION_TITLE;
+}
+
+void UpdateMissionTitle() {
+  // Input switches to the game format as the briefing shows.
+  if (g_AppTimer.GetAppTime() > kMissionTitleSeconds) g_GameState = GS_MISSION_BRIEF;
+}
+
+Scene ShowMissionTitle() { return Scene::MissionTitle; }
+
+void BriefingKey(WPARAM, bool) {
   // Input re-enumerates in the game format here; the world queues a radio message from
   // 3 to 7 and sets the F1 hint timer (4 s after an episode's first mission, else 0).
   g_GameState = GS_PLAY;
 }
 
-// A key on the result screen.
-void LeaveMissionEnd() {
+// ---- GS_MISSION_END ---------------------------------------------------------------------
+
+bool LastMissionOfEpisode() {
+  const std::int32_t episode = g_Campaign.episode;
+  if (episode < 1 || episode >= static_cast<std::int32_t>(kEpisodeLength.size())) return false;
+  return g_Campaign.mission >= kEpisodeLength[episode];
+}
+
+void MissionEndKey(WPARAM, bool) {
   if (g_MissionResult == MissionOutcome::Lost) {
     BeginMission(0);
     return;
@@ -97,15 +144,25 @@ void LeaveMissionEnd() {
   BeginMission(1);
 }
 
-void LeaveAbout() {
+// ---- GS_ABOUT ---------------------------------------------------------------------------
+
+Scene ShowAbout() { return Scene::About; }
+
+void AboutKey(WPARAM, bool click) {
+  if (click && !g_bAboutClickNoted) {
+    g_bAboutClickNoted = 1;
+    return;
+  }
   // The about scroll goes back to its start here; input selects the game and then the
   // menu format, both re-enumerating.
   StopAboutMusic();
   g_GameState = GS_PLAY;
 }
 
+// ---- GS_EPISODE_END, GS_HISCORE_ENTRY ---------------------------------------------------
+
 // The end screen of the episode dismissed: the player's final score goes to the table.
-void OpenHiScorePage() {
+void EpisodeEndKey(WPARAM, bool) {
   // Until the high-score store keeps tables, every table is empty and the final score
   // takes the first row.
   const HiScoreEntry fresh{{}, g_Campaign.score};
@@ -120,7 +177,7 @@ void LeaveHiScorePage() {
   g_HiScorePage.title = kHiScoreTitle;
 }
 
-void HandleHiScoreKey(WPARAM key) {
+void HiScoreKey(WPARAM key, bool) {
   if (key == VK_ESCAPE || key == VK_F12) {
     LeaveHiScorePage();
   } else if (!g_HiScorePage.viewing) {
@@ -131,6 +188,45 @@ void HandleHiScoreKey(WPARAM key) {
   } else if (key == VK_RETURN || key == VK_SPACE) {
     ShowNextHiScoreTable();
   }
+}
+
+// ---- the table --------------------------------------------------------------------------
+
+// One state's part of each frame and of each message. An empty entry does nothing: no
+// update, no drawing (and nothing presented), keys and characters ignored.
+struct GameStateFunctions {
+  void (*update)() = nullptr;
+  Scene (*draw)() = nullptr;
+  // key is 0 when click is set: a left-button release dismisses screens like any key.
+  void (*key)(WPARAM key, bool click) = nullptr;
+  void (*character)(WPARAM character) = nullptr;
+};
+
+// By game state; 1 and 4 are never entered and stay empty.
+constexpr std::int32_t kStateCount = GS_HISCORE_ENTRY + 1;
+constexpr auto kStates = [] {
+  std::array<GameStateFunctions, kStateCount> s{};
+  s[GS_LOADING] = {.update = UpdateLoading};  // the paint message shows the loading notice
+  s[GS_INTRO_START] = {.update = UpdateIntroStart};
+  s[GS_INTRO] = {.update = UpdateIntro, .draw = ShowIntro, .key = IntroKey};
+  s[GS_PLAY] = {.update = UpdatePlay, .draw = ShowMenuOrWorld, .key = PlayKey};
+  s[GS_MISSION_START] = {.update = UpdateMissionStart};
+  s[GS_MISSION_TITLE] = {.update = UpdateMissionTitle, .draw = ShowMissionTitle};
+  // The world stays frozen behind the briefing: the update stops early.
+  s[GS_MISSION_BRIEF] = {.update = UpdateWorld, .draw = ShowWorld, .key = BriefingKey};
+  s[GS_MISSION_END] = {.update = UpdateWorld, .draw = ShowWorld, .key = MissionEndKey};
+  s[GS_ABOUT] = {.draw = ShowAbout, .key = AboutKey};
+  s[GS_EPISODE_END] = {.update = UpdateWorld, .draw = ShowWorld, .key = EpisodeEndKey};
+  s[GS_HISCORE_ENTRY] = {.update = UpdateWorld, .draw = ShowMenuOrWorld, .key = HiScoreKey,
+                         .character = TypeHiScoreName};
+  return s;
+}();
+
+// The current state's row; an unknown state number reads as an empty one.
+const GameStateFunctions& CurrentState() {
+  static constexpr GameStateFunctions kNone{};
+  if (g_GameState < 0 || g_GameState >= kStateCount) return kNone;
+  return kStates[static_cast<std::size_t>(g_GameState)];
 }
 
 }  // namespace
@@ -150,45 +246,7 @@ void OpenAboutScreen() {
 }
 
 void FrameMove() {
-  switch (g_GameState) {
-    case GS_LOADING:
-      g_GameState = GS_INTRO_START;
-      break;
-    case GS_INTRO_START:
-      g_AppTimer.Reset();
-      StartIntroSounds();
-      g_GameState = GS_INTRO;
-      break;
-    case GS_INTRO:
-      PlayIntroSounds(g_AppTimer.GetAppTime());
-      if (g_AppTimer.GetAppTime() > kIntroSeconds) EndIntro();
-      break;
-    case GS_PLAY:
-      if (g_pCurrentMenu) {
-        if (g_ShellHooks.updateMenu) g_ShellHooks.updateMenu();
-      } else {
-        UpdateWorld();
-        EndMissionWhenDecided();
-      }
-      break;
-    case GS_MISSION_START:
-      PlaySegment(SEG_BEGINLEVEL);
-      g_AppTimer.Reset();
-      g_GameState = GS_MISSION_TITLE;
-      break;
-    case GS_MISSION_TITLE:
-      // Input switches to the game format as the briefing shows.
-      if (g_AppTimer.GetAppTime() > kMissionTitleSeconds) g_GameState = GS_MISSION_BRIEF;
-      break;
-    case GS_MISSION_BRIEF:  // the world stays frozen behind the briefing
-    case GS_MISSION_END:
-    case GS_EPISODE_END:
-    case GS_HISCORE_ENTRY:
-      UpdateWorld();
-      break;
-    default:
-      break;
-  }
+  if (const auto update = CurrentState().update) update();
 }
 
 HRESULT Render() {
@@ -200,55 +258,17 @@ HRESULT Render() {
     return S_OK;
   }
   if (FAILED(level)) return level;
-  if (g_GameState < 0 || g_GameState >= static_cast<std::int32_t>(kStateDrawing.size()))
-    return S_OK;
-  Scene scene = Scene::World;
-  switch (kStateDrawing[g_GameState]) {
-    case Drawing::Nothing: return S_OK;  // and nothing is presented
-    case Drawing::Intro: scene = Scene::Intro; break;
-    case Drawing::MenuOrWorld:
-      scene = g_pCurrentMenu && g_pCurrentMenu != g_pInGameMenu ? Scene::MenuPage : Scene::World;
-      break;
-    case Drawing::World: scene = Scene::World; break;
-    case Drawing::MissionTitle: scene = Scene::MissionTitle; break;
-    case Drawing::About: scene = Scene::About; break;
-  }
+  const auto draw = CurrentState().draw;
+  if (!draw) return S_OK;
+  const Scene scene = draw();
   if (g_ShellHooks.drawScene) g_ShellHooks.drawScene(scene);
   return g_pd3dDevice->Present();
 }
 
 void HandleStateKey(WPARAM key, bool click) {
-  switch (g_GameState) {
-    case GS_INTRO:
-      EndIntro();
-      break;
-    case GS_PLAY:
-      if (key == VK_F1) {
-        ReturnToGame();
-      } else {
-        HandleCheatKey(key);
-      }
-      break;
-    case GS_MISSION_BRIEF:
-      EndBriefing();
-      break;
-    case GS_MISSION_END:
-      LeaveMissionEnd();
-      break;
-    case GS_ABOUT:
-      if (click && !g_bAboutClickNoted) {
-        g_bAboutClickNoted = 1;
-      } else {
-        LeaveAbout();
-      }
-      break;
-    case GS_EPISODE_END:
-      OpenHiScorePage();
-      break;
-    case GS_HISCORE_ENTRY:
-      HandleHiScoreKey(key);
-      break;
-    default:
-      break;
-  }
+  if (const auto handle = CurrentState().key) handle(key, click);
+}
+
+void HandleStateCharacter(WPARAM character) {
+  if (const auto handle = CurrentState().character) handle(character);
 }

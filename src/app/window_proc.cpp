@@ -1,5 +1,4 @@
 // The window procedure: window-system messages become the shell's actions.
-#include "app/hiscore_page.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
 #include "audio/music.h"
@@ -79,7 +78,7 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
       return 0;
     }
     case WM_CHAR:
-      if (g_GameState == GS_HISCORE_ENTRY) TypeHiScoreName(wParam);
+      HandleStateCharacter(wParam);
       return 0;
     case WM_SYSKEYDOWN:
       // Alt+Enter: between window and full screen at the chosen mode. On success the video

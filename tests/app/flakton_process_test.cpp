@@ -12,25 +12,18 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "support/run_program.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-// Starts a program with an argument vector in the given working directory; -1 on failure.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& workingDir,
-            const std::vector<std::string>& extraEnv = {}, bool quiet = false) {
-  test_support::SpawnOptions options;
-  options.extraEnv = extraEnv;
-  options.workingDir = workingDir;
-  options.quietOut = options.quietErrors = quiet;
-  return test_support::SpawnProgram(args, options);
-}
-
+using test_support::ReadFileBytes;
+using test_support::SpawnProgram;
+using test_support::TempDir;
 using test_support::WaitExit;
 
 // xwininfo finds windows by their title on the display.
 bool WindowShown(const std::string& title) {
-  pid_t pid = Spawn({"xwininfo", "-name", title}, "", {}, true);
+  const pid_t pid = SpawnProgram({"xwininfo", "-name", title}, {.quietOut = true, .quietErrors = true});
   return pid > 0 && WaitExit(pid) == 0;
 }
 
@@ -45,7 +38,7 @@ TEST(FlaktonProcess, QuitSignalEndsTheGameAndKeepsItsSettings) {
   std::vector<std::string> env;
   if (!std::getenv("LSAN_OPTIONS"))
     env.push_back(std::string("LSAN_OPTIONS=suppressions=") + FLAK_SOURCE_DIR + "/tests/lsan.supp");
-  const pid_t pid = Spawn({game, "m3", "b16", "r75"}, dir.path(), env);
+  const pid_t pid = SpawnProgram({game, "m3", "b16", "r75"}, {.extraEnv = env, .workingDir = dir.path()});
   ASSERT_GT(pid, 0);
 
   bool shown = false;
@@ -60,7 +53,7 @@ TEST(FlaktonProcess, QuitSignalEndsTheGameAndKeepsItsSettings) {
   ASSERT_TRUE(shown) << "the game window never appeared";
   EXPECT_EQ(exitCode, 0);
 
-  const std::vector<unsigned char> bytes = ReadBytes(dir.File(kSettingsFileName));
+  const std::vector<unsigned char> bytes = ReadFileBytes(dir.File(kSettingsFileName));
   ASSERT_EQ(bytes.size(), 68u);
   EXPECT_EQ(bytes[8], 3);    // display mode
   EXPECT_EQ(bytes[4], 0);    // 16-bit colour

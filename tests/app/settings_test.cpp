@@ -10,9 +10,13 @@
 #include <cstring>
 #include <limits>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using test_support::ReadFileBytes;
+using test_support::TempDir;
+using test_support::WriteFileBytes;
 
 // The seventeen values in file order, as doubles, so whole records compare in one go.
 std::array<double, 17> Values(const Settings& s) {
@@ -96,14 +100,14 @@ TEST_F(SettingsFile, NoFileKeepsTheStartValuesAndSavingWrites68Bytes) {
   EXPECT_EQ(g_Settings.mouseSensitivity, 5.0f);
 
   ASSERT_EQ(SaveSettings(path), S_OK);
-  EXPECT_EQ(ReadBytes(path).size(), 68u);
+  EXPECT_EQ(ReadFileBytes(path).size(), 68u);
   EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 
 TEST_F(SettingsFile, SavedBytesFollowTheLayoutAndReadBack) {
   g_Settings = Stored();
   ASSERT_EQ(SaveSettings(path), S_OK);
-  EXPECT_EQ(ReadBytes(path), StoredFile());
+  EXPECT_EQ(ReadFileBytes(path), StoredFile());
   g_Settings = {};
   EXPECT_EQ(LoadSettings(path), S_OK);
   EXPECT_EQ(Values(g_Settings), Values(Stored()));
@@ -118,7 +122,7 @@ TEST_F(SettingsFile, ShortFilesTakeWhatTheyHold) {
     SCOPED_TRACE(size);
     std::vector<unsigned char> bytes = StoredFile();
     bytes.resize(size);
-    WriteBytes(path, bytes);
+    WriteFileBytes(path, bytes);
     g_Settings = {};
     ASSERT_EQ(LoadSettings(path), S_OK);
 
@@ -135,7 +139,7 @@ TEST_F(SettingsFile, ShortFilesTakeWhatTheyHold) {
 TEST_F(SettingsFile, FileOfTheOlderLayout) {
   std::vector<unsigned char> bytes = StoredFile();
   bytes.resize(48);
-  WriteBytes(path, bytes);
+  WriteFileBytes(path, bytes);
   g_Settings = Stored();  // whatever the program held before does not leak through
   ASSERT_EQ(LoadSettings(path), S_OK);
   EXPECT_EQ(g_Settings.refreshRate, 85);
@@ -156,7 +160,7 @@ TEST_F(SettingsFile, MouseSensitivityBelowFiveReadsAsTen) {
     SCOPED_TRACE(c.stored);
     std::vector<unsigned char> bytes = StoredFile();
     PutWord(bytes, 48, std::bit_cast<std::uint32_t>(c.stored));
-    WriteBytes(path, bytes);
+    WriteFileBytes(path, bytes);
     ASSERT_EQ(LoadSettings(path), S_OK);
     EXPECT_EQ(g_Settings.mouseSensitivity, c.expected);
   }
@@ -166,12 +170,12 @@ TEST_F(SettingsFile, SavingKeepsTheTailOfALongerFile) {
   // Larger than one copy chunk, so the tail is copied in several pieces.
   std::vector<unsigned char> bytes = StoredFile();
   for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<unsigned char>(i * 7 + 3));
-  WriteBytes(path, bytes);
+  WriteFileBytes(path, bytes);
   g_Settings = {};
   g_Settings.refreshRate = 60;
   ASSERT_EQ(SaveSettings(path), S_OK);
 
-  const std::vector<unsigned char> saved = ReadBytes(path);
+  const std::vector<unsigned char> saved = ReadFileBytes(path);
   ASSERT_EQ(saved.size(), bytes.size());
   EXPECT_EQ(Word(saved, 44), 60u);
   EXPECT_EQ(Word(saved, 0), 1u);
@@ -181,9 +185,9 @@ TEST_F(SettingsFile, SavingKeepsTheTailOfALongerFile) {
 TEST_F(SettingsFile, SavingAShortFileMakesItWhole) {
   std::vector<unsigned char> bytes = StoredFile();
   bytes.resize(48);
-  WriteBytes(path, bytes);
+  WriteFileBytes(path, bytes);
   ASSERT_EQ(SaveSettings(path), S_OK);
-  EXPECT_EQ(ReadBytes(path).size(), 68u);
+  EXPECT_EQ(ReadFileBytes(path).size(), 68u);
 }
 
 TEST_F(SettingsFile, FailedSaveLeavesNothingBehind) {
@@ -201,14 +205,14 @@ TEST_F(SettingsFile, FailedSaveLeavesNothingBehind) {
 }
 
 TEST_F(SettingsFile, ReadOnlyFileIsReadAndLeftAlone) {
-  WriteBytes(path, StoredFile());
+  WriteFileBytes(path, StoredFile());
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(LoadSettings(path), S_OK);
   EXPECT_EQ(Values(g_Settings), Values(Stored()));
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   g_Settings = {};
   EXPECT_LT(SaveSettings(path), 0);
-  EXPECT_EQ(ReadBytes(path), StoredFile());
+  EXPECT_EQ(ReadFileBytes(path), StoredFile());
 }
 
 TEST(CommandLine, SwitchesOverTheStartValues) {

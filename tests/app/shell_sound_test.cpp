@@ -12,8 +12,10 @@
 #include "app/shell_harness.h"
 #include "audio/music.h"
 #include "audio/sound_fx.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "world/sound_hooks.h"
+
+using test_support::TempDir;
 
 namespace {
 

@@ -8,9 +8,12 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/shell_harness.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using test_support::ReadFileBytes;
+using test_support::TempDir;
 
 // Stand-ins for menu pages: the shell only compares and stores their addresses.
 unsigned char g_menuPages[2];
@@ -199,7 +202,7 @@ TEST_F(Shell, F5AndF6ToggleTheDisplaySettingsWrittenAtShutdown) {
   EXPECT_FALSE(std::filesystem::exists(settingsPath));
 
   EXPECT_EQ(harness.Close(), 0);
-  const std::vector<unsigned char> bytes = ReadBytes(settingsPath);
+  const std::vector<unsigned char> bytes = ReadFileBytes(settingsPath);
   ASSERT_EQ(bytes.size(), 68u);
   EXPECT_EQ(bytes[36], 1);
   EXPECT_EQ(bytes[40], 0);
@@ -228,7 +231,7 @@ TEST_F(Shell, WindowCloseEndsThroughTheNormalShutdown) {
   EXPECT_TRUE(harness.window().IsDestroyed());
   EXPECT_EQ(g_bReady, 0);
   EXPECT_EQ(g_pWindow, nullptr);
-  EXPECT_EQ(ReadBytes(settingsPath).size(), 68u);
+  EXPECT_EQ(ReadFileBytes(settingsPath).size(), 68u);
 }
 
 TEST_F(Shell, QuitSignalEndsThroughTheNormalShutdown) {
@@ -241,7 +244,7 @@ TEST_F(Shell, QuitSignalEndsThroughTheNormalShutdown) {
     h.Run(5);
     EXPECT_TRUE(h.finished());
     EXPECT_EQ(h.exitCode(), 0);
-    EXPECT_EQ(ReadBytes(settingsPath).size(), 68u);
+    EXPECT_EQ(ReadFileBytes(settingsPath).size(), 68u);
   }
 }
 
@@ -315,6 +318,83 @@ TEST_F(Shell, RenderDrawsWhatTheStateShows) {
     EXPECT_EQ(drawn, c.scene < 0 ? std::vector<int>{} : std::vector<int>{c.scene});
   }
   g_pCurrentMenu = nullptr;
+}
+
+TEST_F(Shell, FrameMoveRunsWhatTheStateRuns) {
+  const struct {
+    std::int32_t state;
+    MenuNode* menu;
+    std::int32_t next;
+    int worldUpdates, outcomeChecks, menuUpdates;
+  } cases[] = {
+      {GS_LOADING, nullptr, GS_INTRO_START, 0, 0, 0},
+      {GS_INTRO_START, nullptr, GS_INTRO, 0, 0, 0},
+      {GS_INTRO, nullptr, GS_INTRO, 0, 0, 0},
+      {GS_PLAY, nullptr, GS_PLAY, 1, 1, 0},
+      {GS_PLAY, kMainMenu, GS_PLAY, 0, 0, 1},
+      {GS_MISSION_START, nullptr, GS_MISSION_TITLE, 0, 0, 0},
+      {GS_MISSION_TITLE, nullptr, GS_MISSION_TITLE, 0, 0, 0},
+      {GS_MISSION_BRIEF, nullptr, GS_MISSION_BRIEF, 1, 0, 0},
+      {GS_MISSION_END, nullptr, GS_MISSION_END, 1, 0, 0},
+      {GS_ABOUT, nullptr, GS_ABOUT, 0, 0, 0},
+      {GS_EPISODE_END, nullptr, GS_EPISODE_END, 1, 0, 0},
+      {GS_HISCORE_ENTRY, kMainMenu, GS_HISCORE_ENTRY, 1, 0, 0},
+      {1, nullptr, 1, 0, 0, 0},
+      {4, nullptr, 4, 0, 0, 0},
+      {13, nullptr, 13, 0, 0, 0},
+      {-1, nullptr, -1, 0, 0, 0},
+  };
+  int worldUpdates = 0, outcomeChecks = 0, menuUpdates = 0;
+  g_ShellHooks.updateFrame = [&] { ++worldUpdates; };
+  g_ShellHooks.missionOutcome = [&] {
+    ++outcomeChecks;
+    return MissionOutcome::Running;
+  };
+  g_ShellHooks.updateMenu = [&] { ++menuUpdates; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    worldUpdates = outcomeChecks = menuUpdates = 0;
+    g_GameState = c.state;
+    g_pCurrentMenu = c.menu;
+    FrameMove();
+    EXPECT_EQ(g_GameState, c.next);
+    EXPECT_EQ(worldUpdates, c.worldUpdates);
+    EXPECT_EQ(outcomeChecks, c.outcomeChecks);
+    EXPECT_EQ(menuUpdates, c.menuUpdates);
+  }
+  g_GameState = GS_LOADING;
+  g_pCurrentMenu = nullptr;
+}
+
+TEST_F(Shell, KeysClicksAndCharactersDoNothingInStatesWithoutKeys) {
+  int starts = 0;
+  g_ShellHooks.startMission = [&](int) {
+    ++starts;
+    return S_OK;
+  };
+  g_pMainMenu = kMainMenu;
+  const HiScoreEntry entry{{}, 100};
+  ShowHiScoreTable(1, {&entry, 1}, 0);  // a name entry is open, to see characters go nowhere
+  ASSERT_EQ(g_HiScorePage.viewing, 0);
+  // The states whose screens take no key, and numbers that are no state.
+  const std::int32_t states[] = {GS_LOADING, GS_INTRO_START, GS_MISSION_START, GS_MISSION_TITLE,
+                                 1, 4, 13, -1};
+  Window& w = harness.window();
+  for (std::int32_t state : states) {
+    SCOPED_TRACE(state);
+    g_GameState = state;
+    // 'F' last: in play it would arm the cheat buffer.
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE, VK_F1, VK_F12, WPARAM{'F'}}) w.Send(WM_KEYDOWN, key);
+    w.Send(WM_LBUTTONUP);
+    w.Send(WM_CHAR, 'a');
+    EXPECT_EQ(g_GameState, state);
+    EXPECT_EQ(g_pCurrentMenu, nullptr);
+    EXPECT_EQ(g_CheatBuffer.armed, 0);
+    EXPECT_EQ(g_HiScorePage.name, "");
+    EXPECT_EQ(g_HiScorePage.viewing, 0);
+  }
+  EXPECT_EQ(starts, 0);
+  g_GameState = GS_LOADING;
 }
 
 TEST_F(Shell, LastFrameRateIsMeasuredOverFrameMoveAndRender) {

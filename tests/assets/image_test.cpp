@@ -1,19 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "assets/image.h"
 #include "assets/image_files.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -22,61 +15,11 @@ using namespace image_files;
 // Runs ImageMagick's convert on the file given on its standard input and returns what it
 // writes; nothing when convert is not installed or fails.
 std::optional<std::vector<std::uint8_t>> Convert(const Bytes& input, const std::string& inputKind) {
-  int in[2], out[2];
-  if (pipe(in) != 0) return std::nullopt;
-  if (pipe(out) != 0) {
-    close(in[0]), close(in[1]);
-    return std::nullopt;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::string source = inputKind + ":-[0]";
   // TGA files keep their origin as a property; -auto-orient applies it to the pixels.
-  char* argv[] = {const_cast<char*>("convert"), source.data(), const_cast<char*>("-auto-orient"),
-                  const_cast<char*>("-depth"), const_cast<char*>("8"), const_cast<char*>("rgba:-"),
-                  nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "convert", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]), close(out[1]);
-  if (spawned != 0) {
-    close(in[1]), close(out[0]);
-    return std::nullopt;
-  }
-
-  // Feed and drain at once so neither pipe can fill up and stall the other side.
-  std::vector<std::uint8_t> result;
-  std::size_t written = 0;
-  int writeEnd = in[1];
-  if (input.empty()) close(writeEnd), writeEnd = -1;
-  for (;;) {
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {writeEnd, POLLOUT, 0}};
-    if (poll(fds, writeEnd >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (writeEnd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = write(writeEnd, input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if (n <= 0 || written == input.size()) close(writeEnd), writeEnd = -1;
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      std::uint8_t buffer[4096];
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      result.insert(result.end(), buffer, buffer + n);
-    }
-  }
-  if (writeEnd >= 0) close(writeEnd);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return result;
+  const test_support::ProgramRun run = test_support::RunProgram(
+      {"convert", inputKind + ":-[0]", "-auto-orient", "-depth", "8", "rgba:-"}, {.quietErrors = true}, input);
+  if (run.exitCode != 0) return std::nullopt;
+  return std::vector<std::uint8_t>(run.out.begin(), run.out.end());
 }
 
 Image Decode(const Bytes& file, const ImageOptions& options = {}) {
@@ -417,7 +360,9 @@ TEST(ImageBmp, UncompressedBitmapsDecodeTopRowFirstAndAgreeWithImageMagick) {
     ASSERT_EQ(image.width, 5);
     ASSERT_EQ(image.height, 3);
     EXPECT_EQ(image.levels[0].rgba, picture.rgba);
-    if (const auto reference = Convert(file, "bmp")) EXPECT_EQ(MaxDifference(image.levels[0], *reference), 0);
+    if (const auto reference = Convert(file, "bmp")) {
+      EXPECT_EQ(MaxDifference(image.levels[0], *reference), 0);
+    }
   }
 }
 

@@ -4,13 +4,15 @@
 
 #include <cstring>
 
-#include "app/temp_dir.h"
 #include "assets/mesh.h"
 #include "assets/mesh_files.h"
-#include "render/render_cache.h"
 #include "render/mesh_draw.h"
+#include "render/render_cache.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using test_support::TempDir;
 
 constexpr int kSize = 32;
 

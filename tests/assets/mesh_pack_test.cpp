@@ -2,12 +2,14 @@
 // case; damaged and missing streams; names the writer refuses.
 #include <gtest/gtest.h>
 
-#include "app/temp_dir.h"
 #include "assets/mesh.h"
 #include "assets/mesh_files.h"
 #include "store/compound.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using test_support::TempDir;
 
 using mesh_files::Bytes;
 

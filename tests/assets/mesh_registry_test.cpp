@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/temp_dir.h"
 #include "assets/image_files.h"
 #include "assets/mesh.h"
 #include "assets/mesh_files.h"
 #include "assets/texture_pack.h"
-#include "render/render_cache.h"
 #include "render/mesh_draw.h"
+#include "render/render_cache.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using test_support::TempDir;
 
 using mesh_files::Bytes;
 using mesh_files::Material;

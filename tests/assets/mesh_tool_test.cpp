@@ -3,30 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
-#include "app/temp_dir.h"
 #include "assets/mesh_files.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-};
+using test_support::TempDir;
+using test_support::WriteFileBytes;
 
 // The tool with an argument vector, its standard output caught.
-ToolRun Pack(std::vector<std::string> args) {
+test_support::ProgramRun Pack(std::vector<std::string> args) {
   args.insert(args.begin(), {std::string(FLAK_BUILD_DIR) + "/bin/flakton-pack", "mpk"});
-  test_support::SpawnOptions options;
-  options.quietErrors = true;
-  const test_support::ProgramRun run = test_support::RunProgram(args, options);
-  return {run.exitCode, run.out};
-}
-
-void Write(const std::string& path, const mesh_files::Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return test_support::RunProgram(args, {.quietErrors = true});
 }
 
 class MeshToolTest : public ::testing::Test {
@@ -39,10 +31,10 @@ class MeshToolTest : public ::testing::Test {
     m.faceMaterials = {0};
     std::filesystem::create_directory(dir.File("art"));
     std::filesystem::create_directory(dir.File("art/sub"));
-    Write(dir.File("art/Square.x"), mesh_files::ToBytes(mesh_files::TextX(m)));
-    Write(dir.File("art/binary.X"), mesh_files::BinaryX(m));
-    Write(dir.File("art/notes.txt"), mesh_files::ToBytes("not a mesh"));
-    Write(dir.File("art/sub/deeper.x"), mesh_files::ToBytes("not looked at"));
+    WriteFileBytes(dir.File("art/Square.x"), mesh_files::ToBytes(mesh_files::TextX(m)));
+    WriteFileBytes(dir.File("art/binary.X"), mesh_files::BinaryX(m));
+    WriteFileBytes(dir.File("art/notes.txt"), mesh_files::ToBytes("not a mesh"));
+    WriteFileBytes(dir.File("art/sub/deeper.x"), mesh_files::ToBytes("not looked at"));
   }
   TempDir dir;
 };
@@ -50,17 +42,17 @@ class MeshToolTest : public ::testing::Test {
 TEST_F(MeshToolTest, BuildsListsAndShowsMeshesAsTheGameLoadsThem) {
   const std::string pack = dir.File("Flakton.mpk");
   ASSERT_EQ(Pack({"build", dir.File("art"), "-o", pack}).exitCode, 0);
-  const ToolRun list = Pack({"list", pack});
+  const test_support::ProgramRun list = Pack({"list", pack});
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_TRUE(list.out == "Square.x\nbinary.X\n" || list.out == "binary.X\nSquare.x\n") << list.out;
 
-  const ToolRun json = Pack({"info", pack, "SQUARE.X", "--json"});
+  const test_support::ProgramRun json = Pack({"info", pack, "SQUARE.X", "--json"});
   EXPECT_EQ(json.exitCode, 0);
   EXPECT_EQ(json.out,
             "{\"name\":\"SQUARE.X\",\"vertices\":4,\"faces\":2,\"materials\":[{\"diffuse\":[1,0.5,0,1],"
             "\"ambient\":[1,0.5,0,1],\"specular\":[0.25,0.25,0.25,1],\"emissive\":[0,0,0.5,1],\"power\":6,"
             "\"texture\":\"Skin.tga\"}],\"centre\":[1,1,0],\"radius\":1.4142135}\n");
-  const ToolRun text = Pack({"info", pack, "binary.x"});
+  const test_support::ProgramRun text = Pack({"info", pack, "binary.x"});
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_NE(text.out.find("vertices 4\nfaces 2\nmaterials 1\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("texture  Skin.tga\n"), std::string::npos) << text.out;
@@ -68,7 +60,7 @@ TEST_F(MeshToolTest, BuildsListsAndShowsMeshesAsTheGameLoadsThem) {
 
 TEST_F(MeshToolTest, RefusesBrokenArtMissingMeshesAndBadArguments) {
   const std::string pack = dir.File("Flakton.mpk");
-  Write(dir.File("art/broken.x"), mesh_files::ToBytes("xof 0303txt 0032\nMesh {"));
+  WriteFileBytes(dir.File("art/broken.x"), mesh_files::ToBytes("xof 0303txt 0032\nMesh {"));
   EXPECT_EQ(Pack({"build", dir.File("art"), "-o", pack}).exitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(pack));
   std::filesystem::remove(dir.File("art/broken.x"));

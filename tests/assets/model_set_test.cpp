@@ -15,13 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_dir.h"
 #include "assets/mesh.h"
 #include "assets/model_set.h"
 #include "core/random.h"
+#include "support/expect_near.h"
+#include "support/temp_dir.h"
 #include "world/enemy/enemy.h"
 
 namespace {
+
+using test_support::ExpectNear;
+using test_support::TempDir;
 
 using Triangle = std::array<int, 3>;
 
@@ -113,11 +117,8 @@ std::uint32_t ColourOf(const KorvelD3DMesh& mesh, std::uint32_t vertex) {
   return colour;
 }
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+// Positions in model units, after scaling and averaging.
+constexpr float kTolerance = 1e-4f;
 
 class ModelSetTest : public ::testing::Test {
  protected:
@@ -243,7 +244,7 @@ TEST_F(ModelSetTest, FixedModelsAreScaledToTheirSizesKeepingTheirRadii) {
     EXPECT_FLOAT_EQ(mesh.radius, c.radius);
     const float f = c.size / c.radius;
     const std::vector<Vector3> ps = Positions(mesh);
-    ExpectNear(Mean(ps), c.centre * f);
+    ExpectNear(Mean(ps), c.centre * f, kTolerance);
     EXPECT_NEAR(FarthestFrom(c.centre * f, ps), c.size, 1e-4f);
     ExpectCopiesEqual(g_FixedModels[c.model]);
   }
@@ -272,7 +273,7 @@ TEST_F(ModelSetTest, AircraftBodyIsScaledAndPartsAreCentredOnTheirAttachPoints) 
   EXPECT_EQ(body.radius, size);
   // Scaled about the model's origin, not about its centre.
   const std::vector<Vector3> bodyPositions = Positions(body);
-  ExpectNear(Mean(bodyPositions), kBodyCentre * f);
+  ExpectNear(Mean(bodyPositions), kBodyCentre * f, kTolerance);
   EXPECT_NEAR(FarthestFrom(kBodyCentre * f, bodyPositions), size, 1e-4f);
   ExpectCopiesEqual(me.body);
 
@@ -281,22 +282,22 @@ TEST_F(ModelSetTest, AircraftBodyIsScaledAndPartsAreCentredOnTheirAttachPoints) 
     SCOPED_TRACE(k);
     const KorvelD3DMesh& part = Slot(me.parts[std::size_t(k)]);
     EXPECT_EQ(part.radius, size);
-    ExpectNear(me.partOffsets[std::size_t(k)], partCentres[k] * f);
+    ExpectNear(me.partOffsets[std::size_t(k)], partCentres[k] * f, kTolerance);
     const std::vector<Vector3> ps = Positions(part);
-    ExpectNear(Mean(ps), {});
+    ExpectNear(Mean(ps), {}, kTolerance);
     EXPECT_NEAR(FarthestFrom({}, ps), Length(kPartHalf) * f, 1e-4f);
     ExpectCopiesEqual(me.parts[std::size_t(k)]);
   }
   // The front is missing: invisible, radius 0, attached at the origin.
   EXPECT_GE(me.parts[PART_FRONT], 0);
   EXPECT_EQ(Slot(me.parts[PART_FRONT]).radius, 0);
-  ExpectNear(me.partOffsets[PART_FRONT], {});
+  ExpectNear(me.partOffsets[PART_FRONT], {}, kTolerance);
 
   // A type with nothing in the pack loads invisible meshes and scales nothing.
   const AircraftModel& zero = g_AircraftModels[ZERO];
   ASSERT_GE(zero.body, 0);
   EXPECT_EQ(Slot(zero.body).radius, 0);
-  for (const Vector3& offset : zero.partOffsets) ExpectNear(offset, {});
+  for (const Vector3& offset : zero.partOffsets) ExpectNear(offset, {}, kTolerance);
 
   // Types not in use stay unloaded.
   EXPECT_EQ(g_AircraftModels[1].body, -1);
@@ -321,7 +322,7 @@ TEST_F(ModelSetTest, AircraftMeshesAreLoadedAndScaledOnce) {
   EXPECT_EQ(g_MeshRegistry.References(first.parts[PART_WING_L]), 2);
   const std::vector<Vector3> again = Positions(Slot(first.parts[PART_WING_L]));
   ASSERT_EQ(again.size(), wing.size());
-  for (std::size_t i = 0; i < wing.size(); ++i) ExpectNear(again[i], wing[i]);
+  for (std::size_t i = 0; i < wing.size(); ++i) ExpectNear(again[i], wing[i], kTolerance);
   EXPECT_NEAR(FarthestFrom(kBodyCentre * (kAircraftTypes[ME109].hitRadius / Length(kBodyHalf)),
                            Positions(Slot(g_AircraftModels[ME109].body))),
               kAircraftTypes[ME109].hitRadius, 1e-4f);

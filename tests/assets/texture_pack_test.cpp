@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "assets/texture_pack.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
+using test_support::WriteFileBytes;
 using Bytes = std::vector<std::byte>;
 
 struct RawEntry {
@@ -51,25 +52,17 @@ const std::size_t kPackSize = kData + 42;
 
 Bytes SamplePack() { return RawPack(kEntries, kPackSize); }
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A fresh folder per test, removed afterwards; the working directory is restored.
 class PackFolder : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "flak-tpk-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty());
     previous_ = fs::current_path();
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, previous_;
+  void TearDown() override { fs::current_path(previous_); }
+  TempDir temp_;
+  const fs::path dir_ = temp_.path();
+  fs::path previous_;
 };
 
 TEST(TexturePackFind, FindsEveryImageInAnyCaseWithSizesFromTheNextOffset) {
@@ -192,7 +185,7 @@ TEST(TexturePackOpen, AFailedOpenClosesThePreviousPack) {
 }
 
 TEST_F(PackFolder, OpensFromTheWorkingDirectoryAndKeepsTheMapping) {
-  WriteFile(dir_ / "Test.tpk", SamplePack());
+  WriteFileBytes(dir_ / "Test.tpk", SamplePack());
   fs::current_path(dir_);
   TexturePack pack;
   ASSERT_EQ(pack.Open("Test.tpk"), S_OK);
@@ -208,11 +201,11 @@ TEST_F(PackFolder, MissingAndDamagedFilesFail) {
   TexturePack pack;
   EXPECT_EQ(pack.Open("NoSuchPack.tpk"), E_NOTFOUND);
   EXPECT_EQ(pack.Open(""), E_INVALIDARG);
-  WriteFile(dir_ / "Empty.tpk", {});
+  WriteFileBytes(dir_ / "Empty.tpk", Bytes{});
   EXPECT_EQ(pack.Open("Empty.tpk"), E_FAIL);
   Bytes cut = SamplePack();
   cut.resize(cut.size() - 1);
-  WriteFile(dir_ / "Cut.tpk", cut);
+  WriteFileBytes(dir_ / "Cut.tpk", cut);
   EXPECT_EQ(pack.Open((dir_ / "Cut.tpk").string()), E_FAIL);
   EXPECT_FALSE(pack.IsOpen());
 }
@@ -221,7 +214,7 @@ TEST_F(PackFolder, FallsBackToTheDataDirectory) {
   const fs::path data = DataDirectory();
   ASSERT_TRUE(fs::is_directory(data));
   const std::string name = "assets-test-" + std::to_string(getpid()) + ".tpk";
-  WriteFile(data / name, SamplePack());
+  WriteFileBytes(data / name, SamplePack());
   fs::current_path(dir_);
   TexturePack pack;
   const HRESULT hr = pack.Open(name);
@@ -233,7 +226,7 @@ TEST_F(PackFolder, FallsBackToTheDataDirectory) {
 
 TEST_F(PackFolder, AResourceOfThePackNameWinsOverTheFile) {
   // This test program carries a pack named Flakton.tpk holding only "Resource.tga".
-  WriteFile(dir_ / "Flakton.tpk", SamplePack());
+  WriteFileBytes(dir_ / "Flakton.tpk", SamplePack());
   fs::current_path(dir_);
   TexturePack pack;
   ASSERT_EQ(pack.Open("flakton.TPK"), S_OK);

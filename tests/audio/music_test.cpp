@@ -12,13 +12,16 @@
 #include <functional>
 #include <thread>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "audio/music.h"
 #include "audio/music_local.h"
 #include "audio/sound_fx.h"
 #include "core/random.h"
 #include "platform/system.h"
 #include "sound_files.h"
+
+using test_support::TempDir;
+using test_support::WriteFileBytes;
 
 namespace {
 
@@ -79,12 +82,12 @@ std::string WriteMusicFolder(const TempDir& dir) {
   WriteSoundFile(folder + "/01 one.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kTrackHz[0], 0.3);
   WriteSoundFile(folder + "/02 two.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, kTrackHz[1], 0.3);
   WriteSoundFile(folder + "/03 three.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, kTrackHz[2], 0.3);
-  std::vector<unsigned char> noise(3000);
-  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<unsigned char>(i * 7919 % 251);
-  WriteBytes(folder + "/04 broken.ogg", noise);
-  WriteBytes(folder + "/05 cut.wav", {'R', 'I', 'F', 'F', 9, 9});
-  WriteBytes(folder + "/06 empty.flac", {});
-  WriteBytes(folder + "/cover.txt", {'h', 'i'});
+  std::vector<std::uint8_t> noise(3000);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+  WriteFileBytes(folder + "/04 broken.ogg", noise);
+  WriteFileBytes(folder + "/05 cut.wav", std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 9, 9});
+  WriteFileBytes(folder + "/06 empty.flac", std::vector<std::uint8_t>{});
+  WriteFileBytes(folder + "/cover.txt", std::vector<std::uint8_t>{'h', 'i'});
   return folder;
 }
 

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <thread>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "audio/sound_fx.h"
 #include "platform/system.h"
 #include "sound_files.h"
 #include "world/sound_hooks.h"
+
+using test_support::TempDir;
 
 namespace {
 

@@ -10,7 +10,11 @@
 #include <random>
 #include <string>
 
+#include "support/expect_near.h"
+
 namespace {
+
+using test_support::ExpectNear;
 
 // Taken during static initialisation, before anything can have called SelectKernels.
 const IntersectLineEllipsoidFn kLineKernelAtStart = g_IntersectLineEllipsoid;
@@ -42,12 +46,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, Kernels, testing::ValuesIn(kVersions),
                          [](const testing::TestParamInfo<Version>& info) {
                            return std::string(info.param.name);
                          });
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 }  // namespace
 

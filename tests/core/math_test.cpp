@@ -1,21 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/math.h"
+#include "support/expect_near.h"
 
-namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-
-void ExpectNear(const Matrix& a, const Matrix& b, float eps = 1e-5f) {
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(a(i, j), b(i, j), eps) << "at " << i << "," << j;
-}
-
-}  // namespace
+using test_support::ExpectNear;
 
 TEST(Math, MultiplyAppliesTheLeftMatrixFirst) {
   // Scale by 2 then move by (1, 0, 0): the point (1, 0, 0) ends at (3, 0, 0).

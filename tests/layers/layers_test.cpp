@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
+
+using test_support::TempDir;
 
 namespace {
 

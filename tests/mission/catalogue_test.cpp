@@ -3,24 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mission/mission.h"
 #include "mission/pack.h"
-#include "store/store_test_util.h"
+#include "support/temp_dir.h"
 #include "world/enemy/enemy.h"
 #include "world/objects.h"
 
-using store_test::ScratchDir;
+using test_support::TempDir;
 
 namespace {
 
 std::string ShippedScript(const std::string& name) {
-  std::ifstream in(std::string(FLAK_SOURCE_DIR) + "/data/missions/" + name + ".txt", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test_support::ReadFileText(std::string(FLAK_SOURCE_DIR) + "/data/missions/" + name + ".txt");
 }
 
 // Runs the test inside a scratch folder, so "levels.dat" means the pack the test wrote.
@@ -28,7 +25,7 @@ class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     before_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
+    std::filesystem::current_path(dir_.path());
   }
   void TearDown() override {
     std::filesystem::current_path(before_);
@@ -39,7 +36,7 @@ class CatalogueTest : public ::testing::Test {
     ASSERT_EQ(BuildLevelPack("levels.dat", scripts), S_OK);
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
   std::filesystem::path before_;
   EnemyMaker maker;
 };

@@ -3,13 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mission/mission.h"
+#include "support/temp_dir.h"
 #include "world/enemy/enemy.h"
 #include "world/mission_start.h"
 #include "world/objects.h"
@@ -51,9 +50,9 @@ class MissionTest : public ::testing::Test {
   }
 
   static std::string SampleScript() {
-    std::ifstream in(std::string(FLAK_SOURCE_DIR) + "/tests/mission/data/harbour.txt", std::ios::binary);
-    EXPECT_TRUE(in) << "the sample script is missing";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string script = test_support::ReadFileText(std::string(FLAK_SOURCE_DIR) + "/tests/mission/data/harbour.txt");
+    EXPECT_FALSE(script.empty()) << "the sample script is missing";
+    return script;
   }
 
   // The aircraft of a list, in list order.

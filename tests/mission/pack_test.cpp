@@ -16,8 +16,11 @@
 #include "platform/system.h"
 #include "store/compound.h"
 #include "store/store_test_util.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 using namespace store_test;
+using namespace test_support;
 
 namespace {
 
@@ -205,7 +208,7 @@ class PackTest : public ::testing::Test {
     StoreCloseStorage(root);
     return path;
   }
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 TEST_F(PackTest, ScriptsComeBackAsTheyWentIn) {
@@ -333,7 +336,7 @@ TEST_F(PackTest, TheGameLooksInTheWorkingDirectoryThenTheDataFolder) {
             (std::vector<std::string>{"levels.dat", DataDirectory() + "/levels.dat"}));
   MakePack("levels.dat", {{"LEVEL999", "here"}});
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.Path());
+  std::filesystem::current_path(dir_.path());
   const std::string script = LoadMissionPackScript("LEVEL999");
   std::filesystem::current_path(before);
   EXPECT_EQ(script, "here");
@@ -343,7 +346,7 @@ TEST_F(PackTest, TheGameLooksInTheWorkingDirectoryThenTheDataFolder) {
 
 class PackTool : public PackTest {
  protected:
-  ProgramResult Run(std::vector<std::string> args) {
+  ProgramRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), FLAKTON_PACK_PROGRAM);
     return RunProgram(args);
   }
@@ -362,10 +365,10 @@ TEST_F(PackTool, BuildListAndExtractRoundTrip) {
     WriteText(ignored, "not a mission");
 
   const std::string pack = dir_.File("levels.dat");
-  const ProgramResult build = Run({"levels", "build", dir_.File("src"), "-o", pack});
+  const ProgramRun build = Run({"levels", "build", dir_.File("src"), "-o", pack});
   ASSERT_EQ(build.exitCode, 0) << build.out;
 
-  const ProgramResult list = Run({"levels", "list", pack});
+  const ProgramRun list = Run({"levels", "list", pack});
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_EQ(list.out, "LEVEL103\nLEVEL105\nLEVEL402\n");
 

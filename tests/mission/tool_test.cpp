@@ -6,41 +6,39 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using test_support::ProgramRun;
 
-ToolRun RunTool(std::vector<std::string> args) {
+ProgramRun RunTool(std::vector<std::string> args) {
   args.insert(args.begin(), std::string(FLAK_BUILD_DIR) + "/bin/flakton-mission");
-  const test_support::ProgramRun run = test_support::RunProgram(args);
-  return {run.exitCode, run.out};
+  return test_support::RunProgram(args);
 }
 
 std::string Sample() { return std::string(FLAK_SOURCE_DIR) + "/tests/mission/data/harbour.txt"; }
 
 TEST(MissionTool, CheckPassesACleanScript) {
-  const ToolRun run = RunTool({"check", Sample()});
-  EXPECT_EQ(run.status, 0);
+  const ProgramRun run = RunTool({"check", Sample()});
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
 }
 
 TEST(MissionTool, CheckReportsProblemsWithFileAndLine) {
-  const std::string broken = testing::TempDir() + "/broken_script.txt";
+  const test_support::TempDir dir;
+  const std::string broken = dir.File("broken_script.txt");
   std::ofstream(broken) << "messages\n messagecolor 1 2 3 4\nguns {\n available guns 1\n default gun 12\n";
-  const ToolRun run = RunTool({"check", broken});
-  EXPECT_EQ(run.status, 1);
+  const ProgramRun run = RunTool({"check", broken});
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find(broken + ":1: \"messages {\" not found; skipped: \"messagecolor\"\n"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find(broken + ":5: default gun 12 does not exist"), std::string::npos) << run.out;
 }
 
 TEST(MissionTool, DumpWritesEveryFieldAndTheAircraft) {
-  const ToolRun pro = RunTool({"dump", Sample()});
-  EXPECT_EQ(pro.status, 0);
+  const ProgramRun pro = RunTool({"dump", Sample()});
+  EXPECT_EQ(pro.exitCode, 0);
   for (const char* part :
        {"{\"name\":\"Harbour Watch\",", "\"landLayers\":[{\"mesh\":-1,", "\"grassX\":[-200,200]",
         "\"paths\":[{\"count\":3,\"points\":[[0,157,-500],", "\"intruderState\":[1,0,0,0]",
@@ -52,7 +50,7 @@ TEST(MissionTool, DumpWritesEveryFieldAndTheAircraft) {
         "\"birthMode\":-1,"})
     EXPECT_NE(pro.out.find(part), std::string::npos) << part;
 
-  const ToolRun novice = RunTool({"dump", Sample(), "--skill", "1"});
+  const ProgramRun novice = RunTool({"dump", Sample(), "--skill", "1"});
   EXPECT_NE(novice.out.find("\"maxSpeed\":115.5,"), std::string::npos);
   EXPECT_NE(novice.out.find("\"life\":29.25,\"killValue\":29,"), std::string::npos);
 }
@@ -61,21 +59,21 @@ TEST(MissionTool, DumpFromAPackReadsTheStreamThroughTheGamesLoader) {
   // The build packs the shipped scripts; the pack form must give what the file form gives.
   const std::string pack = std::string(FLAK_BUILD_DIR) + "/data/levels.dat";
   const std::string script = std::string(FLAK_SOURCE_DIR) + "/data/missions/LEVEL201.txt";
-  const ToolRun fromFile = RunTool({"dump", script, "--skill", "1"});
-  const ToolRun fromPack = RunTool({"dump", "--pack", pack, "--name", "LEVEL201", "--skill", "1"});
-  EXPECT_EQ(fromPack.status, 0);
+  const ProgramRun fromFile = RunTool({"dump", script, "--skill", "1"});
+  const ProgramRun fromPack = RunTool({"dump", "--pack", pack, "--name", "LEVEL201", "--skill", "1"});
+  EXPECT_EQ(fromPack.exitCode, 0);
   EXPECT_EQ(fromPack.out, fromFile.out);
   EXPECT_NE(fromPack.out.find("\"aircraft\":[{"), std::string::npos);
-  EXPECT_EQ(RunTool({"dump", "--pack", pack, "--name", "LEVEL999"}).status, 2);
+  EXPECT_EQ(RunTool({"dump", "--pack", pack, "--name", "LEVEL999"}).exitCode, 2);
 }
 
 TEST(MissionTool, BadUseIsExitTwo) {
-  EXPECT_EQ(RunTool({"dump"}).status, 2);
-  EXPECT_EQ(RunTool({"dump", Sample(), "--skill", "4"}).status, 2);
-  EXPECT_EQ(RunTool({"dump", "--pack", "levels.dat"}).status, 2);
-  EXPECT_EQ(RunTool({"dump", Sample(), "--pack", "levels.dat", "--name", "LEVEL101"}).status, 2);
-  EXPECT_EQ(RunTool({"check", "--pack", "levels.dat", "--name", "LEVEL101"}).status, 2);
-  EXPECT_EQ(RunTool({"check", std::string(FLAK_SOURCE_DIR) + "/no/such/script.txt"}).status, 2);
+  EXPECT_EQ(RunTool({"dump"}).exitCode, 2);
+  EXPECT_EQ(RunTool({"dump", Sample(), "--skill", "4"}).exitCode, 2);
+  EXPECT_EQ(RunTool({"dump", "--pack", "levels.dat"}).exitCode, 2);
+  EXPECT_EQ(RunTool({"dump", Sample(), "--pack", "levels.dat", "--name", "LEVEL101"}).exitCode, 2);
+  EXPECT_EQ(RunTool({"check", "--pack", "levels.dat", "--name", "LEVEL101"}).exitCode, 2);
+  EXPECT_EQ(RunTool({"check", std::string(FLAK_SOURCE_DIR) + "/no/such/script.txt"}).exitCode, 2);
 }
 
 }  // namespace

@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace {
 
+using test_support::ReadFileText;
+using test_support::TempDir;
+
 std::string Fixture(const char* name) {
   return std::string(FLAK_SOURCE_DIR) + "/tests/platform/data/" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string AsString(std::span<const std::byte> bytes) {
@@ -30,8 +25,8 @@ std::string AsString(std::span<const std::byte> bytes) {
 // This program embeds level.txt as RCDATA "Level101" and shot.wav as WAV "Shot", in two
 // separate calls of flak_resources.
 TEST(FindResource, MatchesTypeAndNameWithoutCase) {
-  const std::string level = ReadFile(Fixture("level.txt"));
-  const std::string shot = ReadFile(Fixture("shot.wav"));
+  const std::string level = ReadFileText(Fixture("level.txt"));
+  const std::string shot = ReadFileText(Fixture("shot.wav"));
   ASSERT_FALSE(level.empty());
   struct Case {
     const char* type;
@@ -65,19 +60,17 @@ TEST(FindResource, TextResourcesEndInAZeroByte) {
 TEST(MappedFile, MapsWholeFilesAndRefusesWhatIsNotOne) {
   auto file = MappedFile::Open(Fixture("level.txt"));
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(AsString(file->Bytes()), ReadFile(Fixture("level.txt")));
+  EXPECT_EQ(AsString(file->Bytes()), ReadFileText(Fixture("level.txt")));
 
   EXPECT_EQ(MappedFile::Open(Fixture("no-such-file.txt")), nullptr);
   EXPECT_EQ(MappedFile::Open(Fixture("")), nullptr) << "a folder is not a file";
 
-  std::string emptyPath = testing::TempDir() + "flak_mapped_empty_XXXXXX";
-  int fd = mkstemp(emptyPath.data());
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const TempDir dir;
+  const std::string emptyPath = dir.File("empty");
+  ASSERT_TRUE(std::ofstream(emptyPath));
   auto empty = MappedFile::Open(emptyPath);
   ASSERT_NE(empty, nullptr);
   EXPECT_TRUE(empty->Bytes().empty());
-  std::filesystem::remove(emptyPath);
 }
 
 TEST(MessageBox, GoesToStandardErrorWhenAsked) {

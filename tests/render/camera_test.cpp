@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect_near.h"
+
 namespace {
 
-void ExpectNear(const Vector3& got, const Vector3& want) {
-  EXPECT_NEAR(got.x, want.x, 1e-4f);
-  EXPECT_NEAR(got.y, want.y, 1e-4f);
-  EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
+using test_support::ExpectNear;
+constexpr float kTolerance = 1e-4f;
 
 TEST(Camera, StartsAtTheOriginWithTheStartProjection) {
   Camera camera;
@@ -26,14 +25,14 @@ TEST(Camera, BillboardTurnsQuadsTowardsTheEye) {
   // The billboard carries the quad's axes onto the camera's: its +z looks along the line
   // of sight, and a point at the origin stays there.
   Vector3 forward = Vec3Normalize(at - eye);
-  ExpectNear(Vec3TransformNormal({0, 0, 1}, camera.billboard), forward);
-  ExpectNear(Vec3TransformCoord({0, 0, 0}, camera.billboard), {0, 0, 0});
+  ExpectNear(Vec3TransformNormal({0, 0, 1}, camera.billboard), forward, kTolerance);
+  ExpectNear(Vec3TransformCoord({0, 0, 0}, camera.billboard), {0, 0, 0}, kTolerance);
   // A quad corner placed by the billboard and moved to a point p lands, in view space, at
   // the corner's own offset from p's view position.
   Vector3 p{4, 2, 30}, corner{1.5f, -2, 0};
   Vector3 placed = Vec3TransformCoord(corner, camera.billboard) + p;
   Vector3 offset = Vec3TransformCoord(placed, camera.view) - Vec3TransformCoord(p, camera.view);
-  ExpectNear(offset, corner);
+  ExpectNear(offset, corner, kTolerance);
 }
 
 TEST(Camera, ProjectsNearAndFarToZeroAndOne) {

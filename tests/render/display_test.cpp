@@ -13,7 +13,6 @@
 
 #include "app/settings.h"
 #include "app/shell.h"
-#include "app/temp_dir.h"
 #include "mission/mission.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -21,8 +20,12 @@
 #include "render/display_fixture.h"
 #include "render/render_cache.h"
 #include "render/vertex.h"
+#include "support/temp_dir.h"
 
 namespace {
+
+using test_support::TempDir;
+using test_support::WriteFileBytes;
 
 // The filled slots, one line each: "row slot WxH@Hz format".
 std::vector<std::string> Filled(const ModeTable& table) {
@@ -525,9 +528,7 @@ class ShellDisplay : public Display {
     Display::TearDown();
   }
   void WritePack(const std::vector<std::byte>& bytes) {
-    WriteBytes(dir.File("Flakton.tpk"), {reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         reinterpret_cast<const unsigned char*>(bytes.data()) +
-                                             bytes.size()});
+    WriteFileBytes(dir.File("Flakton.tpk"), bytes);
   }
 
   TempDir dir;

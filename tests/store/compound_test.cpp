@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "store/store_test_util.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 using namespace store_test;
+using namespace test_support;
 
 namespace {
 
@@ -31,9 +34,9 @@ const int g_probe = [] {
 
 // Whether another process can open the file now, for writing or for reading only.
 bool OtherProcessOpens(const std::string& path, bool write) {
-  const ProgramResult r =
-      RunProgram({"/proc/self/exe"}, {std::string("FLAK_STORE_PROBE_MODE=") + (write ? "rw" : "ro"),
-                                      "FLAK_STORE_PROBE_FILE=" + path});
+  const ProgramRun r = RunProgram(
+      {"/proc/self/exe"}, {.extraEnv = {std::string("FLAK_STORE_PROBE_MODE=") + (write ? "rw" : "ro"),
+                                        "FLAK_STORE_PROBE_FILE=" + path}});
   EXPECT_TRUE(r.started);
   EXPECT_TRUE(r.exitCode == 10 || r.exitCode == 11) << r.exitCode;
   return r.exitCode == 10;
@@ -56,7 +59,7 @@ class StoreTest : public ::testing::Test {
     StoreCloseStorage(root);
     return path;
   }
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 TEST_F(StoreTest, MissingFileGivesNoneThenCreateGivesEmptyRoot) {
@@ -311,7 +314,7 @@ TEST_F(StoreTest, WritingBackReplacesTheFileWholeAndKeepsItsMode) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     files.push_back(e.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"mode.dat"});  // no temporary left behind
 }

@@ -11,8 +11,10 @@
 
 #include "store/compound.h"
 #include "store/store_test_util.h"
+#include "support/temp_dir.h"
 
 using namespace store_test;
+using namespace test_support;
 
 namespace {
 
@@ -20,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The good file: streams "Big" (10000 bytes, 20 sectors) and "Small" (100 bytes, in the
 // mini stream) and storage "Sub" holding "Inner" (300 bytes, in the mini stream).
-Bytes GoodFile(const ScratchDir& dir) {
+Bytes GoodFile(const TempDir& dir) {
   const std::string path = dir.File("good.dat");
   StoreStorage* root = StoreCreateFile(path);
   EXPECT_TRUE(PutStream(root, "Big", Pattern(10000, 1)));
@@ -128,11 +130,11 @@ const std::vector<Damage>& Damages() {
 
 class DamagedFiles : public ::testing::TestWithParam<Damage> {
  protected:
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 TEST(GoodFile, OpensAndReads) {
-  ScratchDir dir;
+  TempDir dir;
   const Bytes good = GoodFile(dir);
   StoreStorage* root = StoreOpenBytes(std::as_bytes(std::span(good)));
   ASSERT_NE(root, nullptr);
@@ -145,7 +147,7 @@ TEST(GoodFile, OpensAndReads) {
 }
 
 TEST(GoodFile, GarbageInTheHighHalfOfAVersion3SizeIsIgnored) {
-  ScratchDir dir;
+  TempDir dir;
   Bytes file = GoodFile(dir);
   Put32(file, EntryOffset(file, u"Big") + kSize + 4, 0xDEADBEEF);
   StoreStorage* root = StoreOpenBytes(std::as_bytes(std::span(file)));

@@ -13,8 +13,11 @@
 
 #include "store/compound.h"
 #include "store/store_test_util.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 using namespace store_test;
+using namespace test_support;
 
 namespace {
 
@@ -73,7 +76,7 @@ std::vector<StreamSpec> RichContent() {
   return specs;
 }
 
-std::string WriteContent(const ScratchDir& dir, const std::string& name,
+std::string WriteContent(const TempDir& dir, const std::string& name,
                          const std::vector<StreamSpec>& specs) {
   const std::string path = dir.File(name);
   StoreStorage* root = StoreCreateFile(path);
@@ -109,14 +112,14 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class IndependentReaders : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 TEST_F(IndependentReaders, OlefileReadsWhatWeWrite) {
   if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
   const std::vector<StreamSpec> specs = RichContent();
   const std::string path = WriteContent(dir_, "rich.dat", specs);
-  const ProgramResult r = RunProgram({kPython, "-c", kOlefileLister, path});
+  const ProgramRun r = RunProgram({kPython, "-c", kOlefileLister, path});
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(Lines(r.out), ExpectedListing(specs));
 }
@@ -126,7 +129,7 @@ TEST_F(IndependentReaders, OlefileReadsAFileThatNeedsTheDifat) {
   const std::vector<StreamSpec> specs = {{"Huge", 8u << 20}, {"Tail", 10}};
   const std::string path = WriteContent(dir_, "difat.dat", specs);
   ASSERT_GT(Get32(ReadFileBytes(path), 72), 0u);
-  const ProgramResult r = RunProgram({kPython, "-c", kOlefileLister, path});
+  const ProgramRun r = RunProgram({kPython, "-c", kOlefileLister, path});
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(Lines(r.out), ExpectedListing(specs));
 }
@@ -137,7 +140,7 @@ TEST_F(IndependentReaders, GsfListsAndCatsWhatWeWrite) {
   const std::string path = WriteContent(dir_, "rich.dat", specs);
 
   // "gsf list" prints one line per element: d or f, the size, the path.
-  const ProgramResult list = RunProgram({kGsf, "list", path});
+  const ProgramRun list = RunProgram({kGsf, "list", path});
   ASSERT_EQ(list.exitCode, 0);
   std::set<std::string> seen;
   for (const std::string& line : Lines(list.out)) {
@@ -157,7 +160,7 @@ TEST_F(IndependentReaders, GsfListsAndCatsWhatWeWrite) {
 
   for (std::size_t i : {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{7},
                         std::size_t{8}, specs.size() - 1}) {
-    const ProgramResult cat = RunProgram({kGsf, "cat", path, specs[i].path});
+    const ProgramRun cat = RunProgram({kGsf, "cat", path, specs[i].path});
     ASSERT_EQ(cat.exitCode, 0) << specs[i].path;
     EXPECT_TRUE(std::vector<std::uint8_t>(cat.out.begin(), cat.out.end()) ==
                 Pattern(specs[i].size, static_cast<std::uint32_t>(i)))
@@ -168,7 +171,7 @@ TEST_F(IndependentReaders, GsfListsAndCatsWhatWeWrite) {
 TEST_F(IndependentReaders, GsfReadsAFileThatNeedsTheDifat) {
   if (::access(kGsf, X_OK) != 0) GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
   const std::string path = WriteContent(dir_, "difat.dat", {{"Huge", 8u << 20}});
-  const ProgramResult cat = RunProgram({kGsf, "cat", path, "Huge"});
+  const ProgramRun cat = RunProgram({kGsf, "cat", path, "Huge"});
   ASSERT_EQ(cat.exitCode, 0);
   EXPECT_TRUE(std::vector<std::uint8_t>(cat.out.begin(), cat.out.end()) == Pattern(8u << 20, 0));
 }
@@ -259,7 +262,7 @@ TEST_F(IndependentReaders, TheStoreReadsVersion4Files) {
   const std::string path = dir_.File("v4.dat");
   WriteFileBytes(path, Version4File());
   if (HaveOlefile()) {  // the hand-made file is itself a correct one
-    const ProgramResult r = RunProgram({kPython, "-c", kOlefileLister, path});
+    const ProgramRun r = RunProgram({kPython, "-c", kOlefileLister, path});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{

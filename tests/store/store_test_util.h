@@ -1,62 +1,14 @@
-// Helpers shared by the store tests: a scratch folder, running other programs with an
-// argument vector, building files through the store, and reading raw file fields.
+// Helpers shared by the store tests: building files through the store and reading raw
+// file fields.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "store/compound.h"
-#include "support/run_program.h"
 
 namespace store_test {
-
-// A fresh folder per test, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "flak-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-using ProgramResult = test_support::ProgramRun;
-
-inline ProgramResult RunProgram(const std::vector<std::string>& args,
-                                const std::vector<std::string>& extraEnv = {}) {
-  test_support::SpawnOptions options;
-  options.extraEnv = extraEnv;
-  return test_support::RunProgram(args, options);
-}
-
-inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-inline void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
 
 // Bytes 0..n-1 of a stream that tells its own position and its seed.
 inline std::vector<std::uint8_t> Pattern(std::size_t n, std::uint32_t seed) {

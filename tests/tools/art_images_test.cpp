@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -21,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,18 +30,12 @@ const fs::path kResources = FLAK_BUILD_DIR "/art/resources";
 
 // ---- reading the files back -------------------------------------------------------------
 
-// Runs a program (looked up on PATH) with an argument vector and returns its standard
-// output, or nothing with ok = false when it could not run or failed.
-struct ProgramRun {
-  bool ok = false;
-  std::string out;
-};
-ProgramRun RunProgram(const std::vector<std::string>& args) {
-  test_support::SpawnOptions options;
-  options.quietErrors = true;
-  const test_support::ProgramRun run = test_support::RunProgram(args, options);
-  if (!run.started) return {};
-  return {run.exitCode == 0, run.out};
+using test_support::ProgramRun;
+using test_support::ReadFileBytes;
+
+// The readers' complaints about files they cannot read would only clutter the log.
+ProgramRun RunQuietly(const std::vector<std::string>& args) {
+  return test_support::RunProgram(args, {.quietErrors = true});
 }
 
 struct Picture {
@@ -55,9 +49,9 @@ struct Picture {
 std::map<std::string, std::pair<int, int>> Identify(const std::vector<fs::path>& files) {
   std::vector<std::string> args{"identify", "-format", "%f %w %h\n"};
   for (const fs::path& f : files) args.push_back(f.string());
-  const ProgramRun run = RunProgram(args);
+  const ProgramRun run = RunQuietly(args);
   std::map<std::string, std::pair<int, int>> sizes;
-  if (!run.ok) return sizes;
+  if (run.exitCode != 0) return sizes;
   std::istringstream lines(run.out);
   std::string name;
   int w = 0, h = 0;
@@ -70,20 +64,11 @@ Picture ReadWithImageMagick(const fs::path& file) {
   const auto sizes = Identify({file});
   const auto found = sizes.find(file.filename().string());
   if (found == sizes.end()) return {};
-  const ProgramRun run = RunProgram({"convert", file.string(), "-auto-orient", "-depth", "8", "rgba:-"});
+  const ProgramRun run = RunQuietly({"convert", file.string(), "-auto-orient", "-depth", "8", "rgba:-"});
   Picture p{found->second.first, found->second.second, {}};
-  if (!run.ok || run.out.size() != static_cast<std::size_t>(p.width) * p.height * 4) return {};
+  if (run.exitCode != 0 || run.out.size() != static_cast<std::size_t>(p.width) * p.height * 4) return {};
   p.rgba.assign(run.out.begin(), run.out.end());
   return p;
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
 }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -95,7 +80,7 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
 // A DDS file's levels, decoded: DXT1 and DXT5 through libsquish, plain 32-bit BGRA by
 // hand. Empty when the header or the sizes do not add up.
 std::vector<Picture> ReadDds(const fs::path& file) {
-  const std::vector<std::uint8_t> b = ReadFile(file);
+  const std::vector<std::uint8_t> b = ReadFileBytes(file);
   if (b.size() < 128 || std::memcmp(b.data(), "DDS ", 4) != 0 || U32(b, 4) != 124) return {};
   const int height = static_cast<int>(U32(b, 12)), width = static_cast<int>(U32(b, 16));
   const int levels = static_cast<int>(U32(b, 28));
@@ -413,8 +398,7 @@ TEST_F(ArtImages, EverySkinTheMeshesNameIsDrawn) {
   int named = 0;
   for (const auto& entry : fs::directory_iterator(meshes)) {
     if (entry.path().extension() != ".x") continue;
-    const std::vector<std::uint8_t> bytes = ReadFile(entry.path());
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text = test_support::ReadFileText(entry.path());
     for (std::size_t at = text.find("TextureFilename"); at != std::string::npos; at = text.find("TextureFilename", at + 1)) {
       const std::size_t open = text.find('"', at), close = open == std::string::npos ? open : text.find('"', open + 1);
       ASSERT_NE(close, std::string::npos) << entry.path().filename();
@@ -429,12 +413,12 @@ TEST_F(ArtImages, EverySkinTheMeshesNameIsDrawn) {
 // The art is a build product that must come out the same every time (the pictures are
 // drawn by several threads at once). Two of the threaded pictures are drawn again here.
 TEST_F(ArtImages, GeneratorMakesTheSameBytesAgain) {
-  const fs::path scratch = fs::temp_directory_path() / ("art-images-" + std::to_string(getpid()));
-  const ProgramRun run = RunProgram({FLAKTON_ART_IMAGES, (scratch / "t").string(), (scratch / "r").string(), "MenuR.dds", "Weapon5.tga"});
-  ASSERT_TRUE(run.ok);
+  const test_support::TempDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const ProgramRun run = RunQuietly({FLAKTON_ART_IMAGES, scratch.File("t"), scratch.File("r"), "MenuR.dds", "Weapon5.tga"});
+  ASSERT_EQ(run.exitCode, 0);
   for (const char* file : {"MenuR.dds", "Weapon5.tga"})
-    EXPECT_TRUE(ReadFile(scratch / "t" / file) == ReadFile(kTextures / file)) << file;
-  fs::remove_all(scratch);
+    EXPECT_TRUE(ReadFileBytes(scratch.File(std::string("t/") + file)) == ReadFileBytes(kTextures / file)) << file;
 }
 
 }  // namespace

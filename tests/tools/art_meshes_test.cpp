@@ -3,9 +3,6 @@
 // places them (radii it scales by, part meshes, propeller hubs, exhausts, muzzles, a
 // clear gun sight, land and sky extents, faces wound for the default culling).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,8 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,9 +21,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::ReadFileText;
 
 const fs::path kMeshDir = FLAK_ART_MESH_DIR;
 
@@ -182,11 +182,6 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // ---- a plain reader of the .x text the generator writes --------------------------------
@@ -412,7 +407,7 @@ class ArtMeshes : public ::testing::Test {
     if (it == cache.end()) {
       std::pair<XMesh, std::string> entry;
       const fs::path path = kMeshDir / std::string(name);
-      entry.second = fs::exists(path) ? XReader(ReadFile(path)).Read(entry.first) : "missing";
+      entry.second = fs::exists(path) ? XReader(ReadFileText(path)).Read(entry.first) : "missing";
       if (!entry.second.empty()) entry.first = {};
       it = cache.emplace(std::string(name), std::move(entry)).first;
     }
@@ -462,7 +457,7 @@ TEST_F(ArtMeshes, EveryNameTheGameAsksForIsReadableTextThatAssimpLoadsAsWritten)
 
     // Assimp reads the same mesh: left-handed, the file's winding and texture
     // coordinates kept, vertices shared again as written.
-    const std::string text = ReadFile(kMeshDir / name);
+    const std::string text = ReadFileText(kMeshDir / name);
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFileFromMemory(
         text.data(), text.size(), aiProcess_ConvertToLeftHanded | aiProcess_JoinIdenticalVertices, "x");
@@ -589,28 +584,19 @@ TEST_F(ArtMeshes, SkyStaysInsideTheFarPlaneAndFacesTheEye) {
 // ---- the build -----------------------------------------------------------------------------
 
 TEST(ArtMeshGenerator, RunsTheSameEveryTime) {
-  char pattern[] = "/tmp/flak-art-meshes-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  const std::string out = (dir / "meshes").string(), list = (dir / "meshes.list").string();
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const char* argv[] = {FLAK_ART_MESH_PROGRAM, out.c_str(), list.c_str(), nullptr};
-    execv(argv[0], const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const test_support::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string out = dir.File("meshes"), list = dir.File("meshes.list");
+  const pid_t pid = test_support::SpawnProgram({FLAK_ART_MESH_PROGRAM, out, list});
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(test_support::WaitExit(pid), 0);
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(out)) {
     ++files;
-    EXPECT_EQ(ReadFile(entry.path()), ReadFile(kMeshDir / entry.path().filename())) << entry.path().filename();
+    EXPECT_EQ(ReadFileText(entry.path()), ReadFileText(kMeshDir / entry.path().filename())) << entry.path().filename();
   }
   EXPECT_EQ(files, std::distance(fs::directory_iterator(kMeshDir), fs::directory_iterator{}));
-  EXPECT_EQ(ReadFile(list), ReadFile(FLAK_ART_MESH_LIST));
-  fs::remove_all(dir);
+  EXPECT_EQ(ReadFileText(list), ReadFileText(FLAK_ART_MESH_LIST));
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 // with flakton-mission, every mesh it names is in the mesh pack the build makes, and
 // between them they use every birth rule, mission end and effect of the script language.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -17,8 +14,7 @@
 #include <vector>
 
 #include "mission/mission.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -26,39 +22,13 @@ const char* const kBuiltIn[] = {"LEVEL101", "LEVEL102", "LEVEL201", "LEVEL202", 
 
 std::string ScriptPath(const std::string& name) { return std::string(FLAK_SOURCE_DIR) + "/data/missions/" + name + ".txt"; }
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using test_support::ProgramRun;
 
 // One of the build's programs with an argument vector; its standard output (and, when
-// asked, its error output too) is caught through a pipe.
-ToolRun RunTool(const std::string& program, std::vector<std::string> args, bool withErrors) {
+// asked, its error output too) is caught.
+ProgramRun RunTool(const std::string& program, std::vector<std::string> args, bool withErrors) {
   args.insert(args.begin(), std::string(FLAK_BUILD_DIR) + "/bin/" + program);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  ToolRun run;
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  if (withErrors) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  char buffer[65536];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  if (spawned != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::RunProgram(args, {.errorsToOut = withErrors});
 }
 
 // Just enough JSON to read the dump: objects, arrays, numbers, strings and the literals.
@@ -184,9 +154,9 @@ const std::map<std::string, Json>& Dumps() {
   static const std::map<std::string, Json> dumps = [] {
     std::map<std::string, Json> records;
     for (const char* name : kBuiltIn) {
-      const ToolRun run = RunTool("flakton-mission", {"dump", ScriptPath(name)}, false);
+      const ProgramRun run = RunTool("flakton-mission", {"dump", ScriptPath(name)}, false);
       Json& record = records[name];
-      if (run.status != 0 || !JsonReader(run.out).Read(record)) record = Json{};
+      if (run.exitCode != 0 || !JsonReader(run.out).Read(record)) record = Json{};
     }
     return records;
   }();
@@ -211,8 +181,8 @@ const BuildingType& TypeOf(const Json& building) {
 TEST(BuiltInMissionScripts, EachChecksCleanWithTheMissionTool) {
   for (const char* name : kBuiltIn) {
     SCOPED_TRACE(name);
-    const ToolRun run = RunTool("flakton-mission", {"check", ScriptPath(name)}, true);
-    EXPECT_EQ(run.status, 0);
+    const ProgramRun run = RunTool("flakton-mission", {"check", ScriptPath(name)}, true);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
   }
 }
@@ -220,8 +190,8 @@ TEST(BuiltInMissionScripts, EachChecksCleanWithTheMissionTool) {
 // Land layers, buildings (intact and wrecked), scenery and sky layers all load by name
 // from Flakton.mpk; a name it lacks is an invisible object in the game.
 TEST_F(BuiltInMissions, EveryMeshTheyNameIsInTheMeshPack) {
-  const ToolRun list = RunTool("flakton-pack", {"mpk", "list", std::string(FLAK_BUILD_DIR) + "/data/Flakton.mpk"}, false);
-  ASSERT_EQ(list.status, 0);
+  const ProgramRun list = RunTool("flakton-pack", {"mpk", "list", std::string(FLAK_BUILD_DIR) + "/data/Flakton.mpk"}, false);
+  ASSERT_EQ(list.exitCode, 0);
   std::set<std::string> pack;
   for (std::size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1)
     pack.insert(list.out.substr(at, end - at));

@@ -1,68 +1,32 @@
 // flakton-view as a program, on packs the tests write: the mesh sheet and the mission shot
 // are read back with ImageMagick, so the PNG files are checked by another reader than the
 // one that wrote them.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/temp_dir.h"
 #include "assets/mesh.h"
 #include "assets/mesh_files.h"
 #include "assets/texture_pack.h"
-
-extern char** environ;
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ProgramRun;
+using test_support::RunProgram;
+using test_support::TempDir;
 
 constexpr int kCell = 256;
 constexpr int kLabelStrip = 18;
 
-struct Run {
-  int status = -1;  // the exit status; -1 when the program did not run or was killed
-  std::string out;
-};
-
-// Runs a program (looked up on PATH) with an argument vector, keeping its standard output.
-Run RunProgram(const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  Run run;
-  char buffer[65536];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, std::size_t(n));
-  close(pipeFds[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-Run View(std::vector<std::string> args) {
+ProgramRun View(std::vector<std::string> args) {
   args.insert(args.begin(), FLAKTON_VIEW);
   return RunProgram(args);
 }
@@ -92,10 +56,10 @@ struct Picture {
 // The size ImageMagick reads from the file, then its pixels as 8-bit RGB.
 Picture ReadPng(const std::string& path) {
   Picture p;
-  const Run size = RunProgram({"identify", "-format", "%w %h", path});
+  const ProgramRun size = RunProgram({"identify", "-format", "%w %h", path});
   std::istringstream(size.out) >> p.width >> p.height;
-  const Run pixels = RunProgram({"convert", path, "-depth", "8", "rgb:-"});
-  if (pixels.status == 0) p.rgb.assign(pixels.out.begin(), pixels.out.end());
+  const ProgramRun pixels = RunProgram({"convert", path, "-depth", "8", "rgb:-"});
+  if (pixels.exitCode == 0) p.rgb.assign(pixels.out.begin(), pixels.out.end());
   return p;
 }
 
@@ -185,8 +149,7 @@ class ViewTest : public ::testing::Test {
     const TexturePackImage images[] = {{"green.tga", green}};
     std::vector<std::byte> pack;
     ASSERT_EQ(BuildTexturePack(images, pack), S_OK);
-    std::ofstream(dir.File("Flakton.tpk"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    test_support::WriteFileBytes(dir.File("Flakton.tpk"), pack);
     std::ofstream(dir.File("test.txt"), std::ios::binary) << kScript;
   }
 
@@ -195,7 +158,7 @@ class ViewTest : public ::testing::Test {
 
 TEST_F(ViewTest, SheetHasALabelledCellPerMeshWithTheMeshInIt) {
   const std::string out = dir.File("sheet.png");
-  ASSERT_EQ(View({"--data", dir.path(), "--sheet", out}).status, 0);
+  ASSERT_EQ(View({"--data", dir.path(), "--sheet", out}).exitCode, 0);
   const Picture sheet = ReadPng(out);
   // Four meshes side by side, in name order: Broken.x, Ground.x, Red.x, Skin.x.
   ASSERT_EQ(sheet.width, 4 * kCell);
@@ -221,7 +184,7 @@ TEST_F(ViewTest, SheetHasALabelledCellPerMeshWithTheMeshInIt) {
 
 TEST_F(ViewTest, MissionShotHasTheSkyColourAboveAndTheLandBelow) {
   const std::string out = dir.File("shot.png");
-  ASSERT_EQ(View({"--data", dir.path(), "--mission", dir.File("test.txt"), "--shot", out}).status, 0);
+  ASSERT_EQ(View({"--data", dir.path(), "--mission", dir.File("test.txt"), "--shot", out}).exitCode, 0);
   const Picture shot = ReadPng(out);
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 480);
@@ -234,7 +197,7 @@ TEST_F(ViewTest, MissionShotHasTheSkyColourAboveAndTheLandBelow) {
 TEST_F(ViewTest, BuiltInMissionIsFoundByItsName) {
   const std::string out = dir.File("level.png");
   // Its meshes are not in this pack: the scene is empty but still drawn.
-  ASSERT_EQ(View({"--data", dir.path(), "--mission", "level101", "--shot", out}).status, 0);
+  ASSERT_EQ(View({"--data", dir.path(), "--mission", "level101", "--shot", out}).exitCode, 0);
   const Picture shot = ReadPng(out);
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
@@ -244,7 +207,7 @@ TEST_F(ViewTest, BadCommandLinesWriteNothing) {
   const std::string out = dir.File("none.png");
   const struct {
     std::vector<std::string> args;
-    int status;
+    int exitCode;
   } cases[] = {
       {{"--shot", out}, 2},                                  // a shot needs a mission
       {{"--sheet", out, "--mission", "level101"}, 2},        // one thing at a time
@@ -257,7 +220,7 @@ TEST_F(ViewTest, BadCommandLinesWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " ... (" + std::to_string(c.args.size()) + " arguments)");
-    EXPECT_EQ(View(c.args).status, c.status);
+    EXPECT_EQ(View(c.args).exitCode, c.exitCode);
     EXPECT_FALSE(fs::exists(out));
   }
 }

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "mission/mission.h"
+#include "support/expect_near.h"
 #include "world/objects.h"
 
 namespace {
+
+using test_support::ExpectNear;
 
 // What happened to the probes, in order: 'm' Move, 'b' StartSound, 's' StopSound,
 // 'd' destroyed.
@@ -65,11 +68,6 @@ std::vector<int> Order(DisplayObject* head) {
     ids.push_back(p ? p->id : 0);
   }
   return ids;
-}
-
-void ExpectNear(const Matrix& a, const Matrix& b) {
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(a(i, j), b(i, j), 1e-5f) << "at " << i << "," << j;
 }
 
 Matrix Rows(std::initializer_list<std::initializer_list<float>> rows) {
