@@ -2,3 +2,5 @@
 # OpenGL.
 flak_test(NAME font_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp DEPS flak_render)
+flak_test(NAME font_gl_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_gl_test.cpp DEPS flak_render DISPLAY)
