@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/system.h"
 #include "render/font_local.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::size_t kFaceNameLength = 79;
 // Room for 1024 screen characters (six ScreenVertex each) or 896 3D ones.
 constexpr std::uint32_t kVertexBufferBytes = 172032;
+constexpr std::size_t kScreenBatchVertices = kVertexBufferBytes / sizeof(ScreenVertex);
 constexpr std::uint32_t kAlphaReference = 8;  // texels of less alpha are not drawn
 
 // Orders the fonts' batches by when their first text was queued.
@@ -75,13 +77,6 @@ HRESULT RecordStateBlock(Device& device, Texture* atlas, std::unique_ptr<StateBl
   return device.EndStateBlock(block);
 }
 
-template <class Vertex>
-void AppendVertices(std::vector<std::byte>& out, const Vertex (&vertices)[6]) {
-  const std::size_t at = out.size();
-  out.resize(at + sizeof vertices);
-  std::memcpy(out.data() + at, vertices, sizeof vertices);
-}
-
 bool IsDrawn(unsigned char c) { return c >= 32 && c <= 127; }
 
 }  // namespace
@@ -116,6 +111,7 @@ HRESULT Font::RestoreBuffers() {
       faceUsed_ = rebuilt.faceUsed_;
     }
   }
+  queued_.reserve(kScreenBatchVertices);
   if (HRESULT hr = device_->CreateVertexBuffer(kVertexBufferBytes,
                                                D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0,
                                                D3DPOOL_DEFAULT, vertexBuffer_);
@@ -152,8 +148,7 @@ HRESULT Font::DrawTextAt(float x, float y, float z, float sx, float sy, std::uin
   // Every line is h × sy pixels high, whatever the atlas's own size.
   const float kx = h * sx / line, ky = h * sy / line;
 
-  const std::size_t before = queued_.size();
-
+  const bool filtered = flags & TEXT_FILTERED;
   const float lineStart = (x + 1) * w * 0.5f;
   float px = lineStart, py = (y - 1) * h * 0.5f;
   for (const char byte : text) {
@@ -172,18 +167,20 @@ HRESULT Font::DrawTextAt(float x, float y, float z, float sx, float sy, std::uin
         {l, b, z, 1.0f, colour, g.left, g.bottom},  {l, t, z, 1.0f, colour, g.left, g.top},
         {r, b, z, 1.0f, colour, g.right, g.bottom}, {r, t, z, 1.0f, colour, g.right, g.top},
         {r, b, z, 1.0f, colour, g.right, g.bottom}, {l, t, z, 1.0f, colour, g.left, g.top}};
-    AppendVertices(queued_, quad);
+    Queue(quad, filtered);
     px += gw;
   }
-  const std::size_t added = (queued_.size() - before) / sizeof(ScreenVertex);
-  if (added == 0) return S_OK;
-  // Texts of one filter in a row share a run; each run is drawn in as few calls as fit.
-  const bool filtered = flags & TEXT_FILTERED;
+  return S_OK;
+}
+
+// Texts of one filter in a row share a run of the batch; a full batch is drawn first.
+void Font::Queue(const ScreenVertex (&quad)[6], bool filtered) {
+  if (queued_.size() + 6 > kScreenBatchVertices) Flush();
   if (runs_.empty()) queuedSince_ = ++g_textQueueClock;
   if (runs_.empty() || runs_.back().filtered != filtered)
-    runs_.push_back({filtered, before / sizeof(ScreenVertex), 0});
-  runs_.back().count += added;
-  return S_OK;
+    runs_.push_back({filtered, queued_.size(), 0});
+  queued_.insert(queued_.end(), std::begin(quad), std::end(quad));
+  runs_.back().count += 6;
 }
 
 TextExtent Font::MeasureText(std::string_view text) const {
@@ -245,8 +242,8 @@ HRESULT Font::Flush() {
     bool filtered = false;
     for (const Run& run : runs_) {
       if (run.filtered != filtered) SetFiltered(filtered = run.filtered);
-      if (HRESULT hr = DrawVertices(queued_.data() + run.first * sizeof(ScreenVertex), run.count,
-                                    sizeof(ScreenVertex));
+      if (HRESULT hr = DrawVertices(reinterpret_cast<const std::byte*>(&queued_[run.first]),
+                                    run.count, sizeof(ScreenVertex));
           FAILED(hr))
         result = hr;
     }
@@ -268,8 +265,8 @@ HRESULT Font::DrawText3D(std::string_view text, std::uint32_t flags) {
     startX = -float(extent.width) * 0.1f * 0.5f;
     startY = -float(extent.height) * 0.1f * 0.5f;
   }
-  std::vector<std::byte> vertices;
-  vertices.reserve(text.size() * 6 * sizeof(WeatherVertex));
+  std::vector<WeatherVertex> vertices;
+  vertices.reserve(text.size() * 6);
   float x = startX, y = startY;
   for (const char byte : text) {
     const auto c = static_cast<unsigned char>(byte);
@@ -285,15 +282,15 @@ HRESULT Font::DrawText3D(std::string_view text, std::uint32_t flags) {
         {x, y, 0, 0, 0, -1, g.left, g.bottom},          {x, y + h, 0, 0, 0, -1, g.left, g.top},
         {x + w, y, 0, 0, 0, -1, g.right, g.bottom},     {x + w, y + h, 0, 0, 0, -1, g.right, g.top},
         {x + w, y, 0, 0, 0, -1, g.right, g.bottom},     {x, y + h, 0, 0, 0, -1, g.left, g.top}};
-    AppendVertices(vertices, quad);
+    vertices.insert(vertices.end(), std::begin(quad), std::end(quad));
     x += w;
   }
 
   if (HRESULT hr = BeginPass(WeatherVertex::kFvf, sizeof(WeatherVertex)); FAILED(hr)) return hr;
   if (flags & TEXT_TWO_SIDED) device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   if (flags & TEXT_FILTERED) SetFiltered(true);
-  const HRESULT result =
-      DrawVertices(vertices.data(), vertices.size() / sizeof(WeatherVertex), sizeof(WeatherVertex));
+  const HRESULT result = DrawVertices(reinterpret_cast<const std::byte*>(vertices.data()),
+                                      vertices.size(), sizeof(WeatherVertex));
   device_->ApplyStateBlock(*savedStates_);
   return result;
 }

@@ -9,9 +9,10 @@
 //
 // Screen text is queued, not drawn at once: every DrawTextAt call of a font adds its quads
 // to that font's batch, and FlushText draws all batches, one draw call per font for up to
-// 1024 characters. A scene calls FlushText before anything that must cover the texts queued
-// so far (a fade, a menu backdrop) and before EndScene. 3D text draws at once, because
-// every label has its own world transform.
+// 1024 characters (a full batch is drawn as the next character comes). A scene calls
+// FlushText before anything that must cover the texts queued so far (a fade, a menu
+// backdrop) and before EndScene. 3D text draws at once, because every label has its own
+// world transform.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "render/vertex.h"
 
 // Font flags.
 constexpr std::uint32_t FONT_BOLD = 1;
@@ -102,6 +104,7 @@ class Font {
     bool filtered;
     std::size_t first, count;  // vertices in queued_
   };
+  void Queue(const ScreenVertex (&quad)[6], bool filtered);
   HRESULT BeginPass(std::uint32_t fvf, std::uint32_t stride);
   HRESULT DrawVertices(const std::byte* vertices, std::size_t count, std::size_t stride);
   void SetFiltered(bool filtered);
@@ -118,7 +121,7 @@ class Font {
   std::unique_ptr<StateBlock> savedStates_, textStates_;
   std::string faceUsed_;
 
-  std::vector<std::byte> queued_;  // ScreenVertex records
+  std::vector<ScreenVertex> queued_;  // at most a vertex buffer's worth
   std::vector<Run> runs_;
   std::uint64_t queuedSince_ = 0;  // when the batch was started, for FlushText's order
   friend HRESULT FlushText();

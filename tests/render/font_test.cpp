@@ -408,6 +408,9 @@ TEST_F(TextTest, LongTextIsDrawnInBatchesOf1024Characters) {
   MakeFonts();
   const std::string text(1025, 'W');
   ASSERT_EQ(g_pFontBody->DrawTextAt(-1, 1, 0.9f, 0.001f, 0.001f, 0xFFFFFFFF, text), S_OK);
+  // The full batch goes as the 1025th character comes, so the queue never outgrows the
+  // vertex buffer.
+  EXPECT_EQ(device->Draws().size(), 1u);
   ASSERT_EQ(FlushText(), S_OK);
   ASSERT_EQ(device->Draws().size(), 2u);
   EXPECT_EQ(device->Draws()[0].primitiveCount, 2048u);
