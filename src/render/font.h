@@ -94,8 +94,11 @@ class Font {
   // The atlas's pixel height over the 640 × 480 one's: more on larger screens, less when
   // the device cannot hold the atlas wanted.
   float TextScale() const { return textScale_; }
-  // Characters 32..127; 127 has an empty cell.
-  const GlyphRect& Glyph(unsigned char c) const { return glyphs_[c - 32u]; }
+  // Characters 32..127; 127 and every other byte have an empty cell.
+  const GlyphRect& Glyph(unsigned char c) const {
+    static constexpr GlyphRect kNoGlyph{};
+    return c >= 32 && c <= 127 ? glyphs_[c - 32u] : kNoGlyph;
+  }
   // The cell height in atlas texels.
   float LineHeight() const;
 

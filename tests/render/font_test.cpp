@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "render/font_local.h"
@@ -85,11 +86,12 @@ TEST(FontFaces, EachGameFaceGetsItsFreeStandIn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.face);
     const std::vector<FontFaceFile> faces = FindFontFaces(c.face, 0);
-    ASSERT_FALSE(faces.empty());
-    EXPECT_EQ(faces[0].family, c.family);
-    EXPECT_EQ(faces[0].style, c.style);
-    // The last resort, fontconfig's own choice, comes after the stand-ins.
-    EXPECT_GE(faces.size(), 1u);
+    // The Windows face itself would come first on a system that has it.
+    auto standIn = faces.begin();
+    while (standIn != faces.end() && strcasecmp(standIn->family.c_str(), c.face) == 0) ++standIn;
+    ASSERT_NE(standIn, faces.end());
+    EXPECT_EQ(standIn->family, c.family);
+    EXPECT_EQ(standIn->style, c.style);
   }
 }
 
