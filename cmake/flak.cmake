@@ -26,7 +26,9 @@ function(flak_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${labels}")
+    # A test that hangs (a modal box nobody answers, a child that never exits) fails
+    # after five minutes rather than holding the whole run.
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
 
 # flak_fuzz(NAME <target> SOURCES ... DEPS ...)

@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "render/camera.h"
+#include "render/font.h"
 #include "render/render_cache.h"
 #include "render/vertex.h"
 #include "world/objects.h"
@@ -223,7 +224,8 @@ HRESULT CreateDisplay(Window& window, const TexturePack& pack) {
   if (fullScreen) g_display.parameters.presentationInterval = PresentInterval(&device);
   g_MeshRenderCache.SetDevice(&device);
 
-  // The four fonts and their device objects are made here.
+  // A font whose atlas fails draws nothing; no face at all to draw text with is an error.
+  if (FAILED(CreateFonts(device))) return Raise(DISPLAY_ERROR_OBJECTS);
 
   g_GameTextureParameters = {};
   g_GameTextureParameters.format =
@@ -251,7 +253,7 @@ HRESULT RestoreDisplayObjects() {
   if (g_display.parameters.windowed)
     PlaceWindowInWorkArea(*g_display.window, int(kWindowedWidth), int(kWindowedHeight));
 
-  // The fonts' device objects are restored here.
+  RestoreFonts();
   g_MeshRegistry.RestoreAll(device);
 
   D3DVIEWPORT8 viewport;
@@ -286,7 +288,7 @@ HRESULT RestoreDisplayObjects() {
 }
 
 void InvalidateDisplayObjects() {
-  // The fonts' device objects are invalidated here.
+  InvalidateFonts();
   g_MeshRegistry.InvalidateAll();
   g_pOffscreenSurface.reset();
   g_pSpriteArrayVB.reset();
@@ -298,10 +300,11 @@ void InvalidateDisplayObjects() {
 void DeleteDisplayObjects() {
   g_bReady = 0;
   ClearDisplayLists();
-  // The gun object, the sun objects and their textures, the menu's weapon icon, the fonts
-  // and the land layers' arrays are released here.
+  // The gun object, the sun objects and their textures, the menu's weapon icon and the
+  // land layers' arrays are released here.
   g_pPointerTexture.reset();
   for (std::shared_ptr<Texture>& texture : g_pGameTextures) texture.reset();
+  DeleteFonts();
   InvalidateDisplayObjects();
   g_pFullScreenQuadVB.reset();
   g_pSingleQuadVB.reset();

@@ -27,7 +27,8 @@ TEST(DisplayWithoutPointer, StartFailsWithTheTextureError) {
   EXPECT_EQ(CreateDisplay(*window, pack), E_FAIL);
   EXPECT_EQ(settings.errors, std::vector<DisplayError>{DISPLAY_ERROR_TEXTURES});
   ASSERT_NE(recorder, nullptr);
-  EXPECT_EQ(recorder->CountCalls("CreateTexture"), std::size_t(GAME_TEXTURE_COUNT));
+  // The four font atlases and the game textures.
+  EXPECT_EQ(recorder->CountCalls("CreateTexture"), std::size_t(4 + GAME_TEXTURE_COUNT));
   // Nothing of the display's own buffers is made after the failure.
   std::size_t buffers = 0;
   for (const RecordingDevice::Call& call : recorder->Calls())

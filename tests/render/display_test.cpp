@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/window.h"
 #include "render/camera.h"
 #include "render/display_fixture.h"
+#include "render/font.h"
 #include "render/render_cache.h"
 #include "render/vertex.h"
 #include "support/temp_dir.h"
@@ -177,13 +179,20 @@ TEST_F(Display, CreationMakesTheDeviceObjectsInOrder) {
   ASSERT_NE(recorder, nullptr);
   EXPECT_EQ(g_pd3dDevice, recorder);
 
-  std::vector<std::string> expected;
+  // The fonts' atlases first: caption, small, title and body font.
+  std::vector<std::string> expected = {
+      "CreateTexture 512 512 1 0 26 1", "CreateTexture 512 512 1 0 26 1",
+      "CreateTexture 1024 1024 1 0 26 1", "CreateTexture 512 512 1 0 26 1"};
   for (int i = 0; i < GAME_TEXTURE_COUNT; ++i) expected.push_back("CreateTexture 2 2 2 0 21 1");
   const std::vector<std::string> rest = {
       "CreateTexture 76 38 7 0 21 1",          // the pointer
       "CreateVertexBuffer 80 8 68 1",          // full-screen quad
       "CreateVertexBuffer 96 8 322 1",         // single quad
       "CreateVertexBuffer 48 8 322 1",         // two vertices
+      "CreateVertexBuffer 172032 520 0 0",     // the four fonts' vertex buffers
+      "CreateVertexBuffer 172032 520 0 0",
+      "CreateVertexBuffer 172032 520 0 0",
+      "CreateVertexBuffer 172032 520 0 0",
       "CreateImageSurface 640 480 22",         // off-screen image
       "CreateVertexBuffer 96000 520 322 0",    // g_pSpriteArrayVB
       "CreateIndexBuffer 12000 520 101 0",     // g_pSpriteArrayIB
@@ -346,15 +355,18 @@ TEST_F(Display, StartUpFailuresRaiseTheirErrors) {
     std::size_t texturesMade;
   } cases[] = {
       {"no device", true, -1, -1, nullptr, DISPLAY_ERROR_NO_DEVICE, 0},
+      // The four font atlases come first.
       {"the first texture missing from the pack", false, TEX_SPRITES1, -1, nullptr,
-       DISPLAY_ERROR_TEXTURES, 0},
+       DISPLAY_ERROR_TEXTURES, 4},
       {"the last texture missing from the pack", false, TEX_REFLECTION, -1, nullptr,
-       DISPLAY_ERROR_TEXTURES, 12},
-      {"a texture that is no image", false, -1, TEX_MENU, nullptr, DISPLAY_ERROR_TEXTURES, 6},
-      {"a texture the device refuses", false, -1, -1, "CreateTexture", DISPLAY_ERROR_TEXTURES, 1},
-      {"a managed buffer", false, -1, -1, "CreateVertexBuffer", DISPLAY_ERROR_OBJECTS, 14},
-      {"the off-screen image", false, -1, -1, "CreateImageSurface", DISPLAY_ERROR_OBJECTS, 14},
-      {"a dynamic buffer", false, -1, -1, "CreateIndexBuffer", DISPLAY_ERROR_OBJECTS, 14},
+       DISPLAY_ERROR_TEXTURES, 16},
+      {"a texture that is no image", false, -1, TEX_MENU, nullptr, DISPLAY_ERROR_TEXTURES, 10},
+      // Fonts without an atlas draw nothing but do not stop the start; the first game
+      // texture does.
+      {"a texture the device refuses", false, -1, -1, "CreateTexture", DISPLAY_ERROR_TEXTURES, 5},
+      {"a managed buffer", false, -1, -1, "CreateVertexBuffer", DISPLAY_ERROR_OBJECTS, 18},
+      {"the off-screen image", false, -1, -1, "CreateImageSurface", DISPLAY_ERROR_OBJECTS, 18},
+      {"a dynamic buffer", false, -1, -1, "CreateIndexBuffer", DISPLAY_ERROR_OBJECTS, 18},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -509,6 +521,49 @@ TEST_F(Display, FailedSwitchKeepsTheModeThatWorkedForTheNextReset) {
   EXPECT_EQ(reset.args, (std::vector<double>{640, 480, double(D32), 1}));
 }
 
+TEST_F(Display, FontsLiveWithTheDevice) {
+  settings.fullScreen = 0;
+  ASSERT_EQ(Create(), S_OK);
+  const struct {
+    const Font* font;
+    const char* face;
+    std::uint32_t height;
+  } fonts[] = {{g_pFontCaption.get(), "Times New Roman", 30},
+               {g_pFontSmall.get(), "Tahoma", 30},
+               {g_pFontTitle.get(), "Impact", 48},
+               {g_pFontBody.get(), "Arial", 24}};
+  for (const auto& f : fonts) {
+    ASSERT_NE(f.font, nullptr) << f.face;
+    EXPECT_EQ(f.font->FaceName(), f.face);
+    EXPECT_EQ(f.font->Height(), f.height);
+    EXPECT_NE(f.font->Atlas(), nullptr) << f.face;
+  }
+  const std::uint32_t atlas = g_pFontTitle->Atlas()->Id();
+
+  // After a lost device the buffers are new and the atlas is the one made at the start.
+  recorder->SimulateDeviceLost();
+  recorder->SimulateDeviceRestorable();
+  ResetDevice();
+  ASSERT_EQ(g_bReady, 1);
+  EXPECT_EQ(g_pFontTitle->Atlas()->Id(), atlas);
+  recorder->BeginScene();
+  recorder->ClearCalls();
+  EXPECT_EQ(g_pFontTitle->DrawTextAt(-0.2f, 1.8f, 0.9f, 0.13f, 0.25f, 0xFFFFFFFF, "Paused"), S_OK);
+  EXPECT_EQ(FlushText(), S_OK);
+  EXPECT_EQ(recorder->Draws().size(), 1u);
+  recorder->EndScene();
+
+  // A much larger screen gets atlases rendered for it.
+  ASSERT_EQ(SwitchDisplayMode(1, 5, 1), S_OK);
+  EXPECT_NE(g_pFontTitle->Atlas()->Id(), atlas);
+  EXPECT_EQ(g_pFontTitle->AtlasSize(), 2048u);
+  EXPECT_FLOAT_EQ(g_pFontTitle->TextScale(), 2.5f);
+
+  DeleteDisplayObjects();
+  EXPECT_EQ(g_pFontCaption, nullptr);
+  EXPECT_EQ(g_pFontBody, nullptr);
+}
+
 // ---------------------------------------------------------------------------------------
 // The shell's side: start-up, Alt+Enter, shutdown.
 
@@ -559,6 +614,27 @@ TEST_F(ShellDisplay, MissingTextureShowsErrorThreeAndReleasesTheDisplay) {
   EXPECT_EQ(g_bReady, 0);
   EXPECT_EQ(g_pd3dDevice, nullptr);
   EXPECT_EQ(g_pGameTextures[TEX_SPRITES1], nullptr);
+}
+
+// A system without a single font face: the start ends with the display-objects error, and
+// the debugger output says what is missing.
+TEST_F(ShellDisplay, NoFontFaceAtAllShowsErrorFive) {
+  WritePack(MakeTestPack());
+  ASSERT_EQ(setenv("FONTCONFIG_FILE", FLAK_SOURCE_DIR "/tests/render/data/no_fonts.conf", 1), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(FAILED(AppInit(*window)));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  unsetenv("FONTCONFIG_FILE");
+  EXPECT_EQ(said,
+            "No installed font face can draw \"Times New Roman\"\n"
+            "No installed font face can draw \"Tahoma\"\n"
+            "No installed font face can draw \"Impact\"\n"
+            "No installed font face can draw \"Arial\"\n"
+            "Couldn't load create a d3d object\nFlakor3D: Couldn't create display objects.\nYourr "
+            "graphics hardware does not have\nsufficient resources to run this app.\n");
+  EXPECT_EQ(g_bReady, 0);
+  EXPECT_EQ(g_pd3dDevice, nullptr);
+  EXPECT_EQ(g_pFontBody, nullptr);
 }
 
 TEST_F(ShellDisplay, AltEnterSwitchesBetweenWindowAndFullScreen) {
