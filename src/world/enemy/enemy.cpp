@@ -106,8 +106,6 @@ CEnemyShip::CEnemyShip(float x, float y, float z, float vx, float vy, float vz,
   isTarget = 0;
 }
 
-std::int32_t CEnemyShip::Move(float) { return 0; }
-
 void CEnemyShip::StartSound() {
   if (!g_engineSounds || engineSound < 0 || engineSound >= kLoopingEngineSounds) return;
   for (int copy = 0; copy < ENGINE_SOUND_COPIES; ++copy) {
@@ -125,27 +123,4 @@ void CEnemyShip::StopSound() {
   if (!g_engineSounds || !enginePlaying) return;
   g_engineSounds->Stop(engineSound, engineCopy);
   enginePlaying = 0;
-}
-
-CAfterburning::CAfterburning(const Vector3& offset, const Vector3& velocity, std::int32_t burnerType,
-                             float size0, DisplayObject* aircraft)
-    : C3DSprite(KIND_AFTERBURNING, offset.x, offset.y, offset.z, velocity.x, velocity.y, velocity.z),
-      parent(aircraft),
-      baseSize(size0),
-      type(burnerType) {
-  visible = 0;
-  lifetime = 10.0f;
-  ageRate = 0.0f;
-  color = 0x0FD0D0D0u;
-  size = size0;
-}
-
-std::int32_t CAfterburning::Move(float dt) {
-  if (detached) return detached;
-  const Matrix* p = parent ? parent->WorldMatrix() : nullptr;
-  const Matrix t = MatrixTranslation(pos.x, pos.y, pos.z);
-  world = p ? t * *p : t;
-  if (parent) visible = parent->visible;
-  size = baseSize + 0.3f * std::sin(dt);
-  return 0;
 }
