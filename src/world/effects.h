@@ -23,6 +23,15 @@ struct SpriteCorner {
 };
 static_assert(sizeof(SpriteCorner) == 24);
 
+// A round that draws a tracer (kind 10, sprite list 3): the guns' rounds derive from it,
+// keep its four corners up to date, and the sprite pass draws them from both sides.
+class CTracerRound : public DisplayObject {
+ public:
+  using DisplayObject::DisplayObject;
+
+  std::array<SpriteCorner, 4> tracer{};
+};
+
 // A flak burst (sprite list 1). Type 0 grows fast for 0.15 s, then hands over to a type 1
 // of the same size selector that grows slowly for 0.7 s. Selector 16 (the big alien
 // craft) makes a 40-unit bang, any other a 12-unit one.
