@@ -2,7 +2,9 @@
 // left-handed coordinates, y up, row vectors (a point is v × M, and in A × B the transform
 // A applies first), projection to x, y in -1..1 and z in 0..1.
 #pragma once
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 constexpr float kPi = 3.1415927f;
 
@@ -35,6 +37,13 @@ constexpr Vector3 Vec3Cross(const Vector3& a, const Vector3& b) {
 inline float Vec3Length(const Vector3& v) { return std::sqrt(Vec3Dot(v, v)); }
 // A zero vector stays zero.
 Vector3 Vec3Normalize(const Vector3& v);
+
+// 1 / sqrt(s) by the bit-pattern guess and one Newton step (within 0.2 % for s > 0). The
+// game uses it where a rough length is enough: smoke trails, lens flares, lightning.
+inline float InverseSqrtEstimate(float s) {
+  const float y0 = std::bit_cast<float>(0x5F3759DFu - (std::bit_cast<std::uint32_t>(s) >> 1));
+  return y0 * (1.5f - 0.5f * s * y0 * y0);
+}
 
 // m[row][col]; the translation is the fourth row.
 struct Matrix {

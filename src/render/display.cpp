@@ -16,6 +16,7 @@
 #include "render/font.h"
 #include "render/render_cache.h"
 #include "render/vertex.h"
+#include "world/lights.h"
 #include "world/objects.h"
 
 Device* g_pd3dDevice = nullptr;
@@ -171,8 +172,8 @@ void SetSunLight(Device& device) {
     device.SetLight(0, light);
     device.LightEnable(0, true);
   }
-  // The explosions' lights start switched off; their slots are the scenery animation's,
-  // which marks them free here.
+  // The explosions' lights start switched off, their slots free.
+  ClearLightSlots();
   for (std::uint32_t i = 1; i <= kDynamicLightCount; ++i) device.LightEnable(i, false);
 }
 
@@ -221,6 +222,8 @@ HRESULT CreateDisplay(Window& window, const TexturePack& pack) {
   if (!g_display.device) return Raise(DISPLAY_ERROR_NO_DEVICE);
   Device& device = *g_display.device;
   g_pd3dDevice = &device;
+  g_LightDevice = {[](std::uint32_t index, const D3DLIGHT8& light) { g_pd3dDevice->SetLight(index, light); },
+                   [](std::uint32_t index, bool enable) { g_pd3dDevice->LightEnable(index, enable); }};
   if (fullScreen) g_display.parameters.presentationInterval = PresentInterval(&device);
   g_MeshRenderCache.SetDevice(&device);
 
@@ -313,6 +316,7 @@ void DeleteDisplayObjects() {
   g_MeshRegistry.SetDevice(nullptr, {});
   g_TextureTable.SetTexturePack(nullptr);
   g_MeshRenderCache.SetDevice(nullptr);
+  DisconnectLightDevice();
   g_pd3dDevice = nullptr;
   g_display.device.reset();
 }

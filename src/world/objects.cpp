@@ -22,9 +22,13 @@ CStub::CStub() : DisplayObject(KIND_STUB, 0, 0, 0, 0, 0, 0) { visible = 0; }
 C3DSprite::C3DSprite(std::uint32_t kind, float x, float y, float z, float vx, float vy, float vz)
     : DisplayObject(kind, x, y, z, vx, vy, vz) {}
 
-std::int32_t C3DSprite::Move(float dt) {
+void C3DSprite::Drift(float dt) {
   pos += dt * vel;
   if (g_MissionInfo.globalMovementOn) pos += dt * g_MissionInfo.globalMovement;
+}
+
+std::int32_t C3DSprite::Move(float dt) {
+  Drift(dt);
   age += dt * ageRate;
   return age >= lifetime ? 1 : 0;
 }

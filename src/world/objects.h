@@ -70,17 +70,23 @@ class CStub : public DisplayObject {
   CStub();
 };
 
-// Base of all camera-facing sprites.
+// Base of all camera-facing sprites: a quad cut from its list's sprite texture. The cell
+// drawn is age truncated: cells of texWidth × texHeight texels, frames to a row, the first
+// at (texLeft, texTop).
 class C3DSprite : public DisplayObject {
  public:
   C3DSprite(std::uint32_t kind, float x, float y, float z, float vx, float vy, float vz);
+  // Drift, then age; finished once age reaches lifetime.
   std::int32_t Move(float dt) override;
+  // pos += dt × vel, and the mission's global movement when it is on.
+  void Drift(float dt);
 
   std::int32_t frames = 1;
   float age = 0.0f;
   float lifetime = 1.0f;
   float ageRate = 1.0f;
   std::uint32_t color = 0xFFFFFFFFu;
+  std::int32_t texLeft = 0, texTop = 0, texWidth = 0, texHeight = 0;
 };
 
 // A rotating part (rotor, propeller, antenna) attached to an aircraft, a building or an

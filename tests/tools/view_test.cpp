@@ -203,6 +203,20 @@ TEST_F(ViewTest, BuiltInMissionIsFoundByItsName) {
   EXPECT_EQ(shot.height, 480);
 }
 
+// On the game's own packs: a bomber flies level, then burns once shot down.
+TEST_F(ViewTest, FlightShotsShowTheAircraftAndThenItsFire) {
+  const std::string flying = dir.File("flying.png"), burning = dir.File("burning.png");
+  const auto run = View({"--data", FLAK_BUILD_DIR "/data", "--flight", "bomber1", "--kill-at", "1", "--shot",
+                        "0.5:" + flying, "--shot", "2.5:" + burning});
+  ASSERT_EQ(run.exitCode, 0);
+  const Picture before = ReadPng(flying), after = ReadPng(burning);
+  ASSERT_EQ(before.width, 640);
+  ASSERT_EQ(after.height, 480);
+  const auto fire = [](Rgb p) { return p.r > 220 && p.g > 120 && p.b < 120; };
+  EXPECT_FALSE(before.Any(0, 0, 640, 480, fire));
+  EXPECT_TRUE(after.Any(0, 0, 640, 480, fire));
+}
+
 TEST_F(ViewTest, BadCommandLinesWriteNothing) {
   const std::string out = dir.File("none.png");
   const struct {
@@ -214,6 +228,11 @@ TEST_F(ViewTest, BadCommandLinesWriteNothing) {
       {{"--sheet"}, 2},                                      // an option without its value
       {{"--sheet", out, "--sheet", out}, 2},
       {{"--frobnicate"}, 2},
+      {{"--flight", "SPITFIRE", "--shot", "1:" + out}, 2},  // no such type
+      {{"--flight", "19", "--shot", "1:" + out}, 2},
+      {{"--flight", "4", "--shot", out}, 2},                // a flight's shot needs its time
+      {{"--seconds", "3"}, 2},                              // flight options need a flight
+      {{"--flight", "4", "--kill-at", "-1", "--shot", "1:" + out}, 2},
       {{"--mission", dir.File("absent.txt"), "--shot", out}, 1},
       {{"--mission", "LEVEL109", "--shot", out, "--data", dir.path()}, 1},  // in no pack
       {{"--data", dir.File("absent"), "--sheet", out}, 1},

@@ -6,6 +6,8 @@
 //                                                      a mission's scene from the gun
 // The packs come from DIR (or the working directory), else from the data folder.
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,17 +35,53 @@ int Usage() {
       "usage: flakton-view [--data DIR]                   browse the meshes of Flakton.mpk\n"
       "       flakton-view [--data DIR] --sheet OUT.png   every mesh in one labelled grid\n"
       "       flakton-view [--data DIR] --mission FILE|LEVELeMM [--shot OUT.png]\n"
-      "                                                   a mission's scene from the gun\n",
+      "                                                   a mission's scene from the gun\n"
+      "       flakton-view [--data DIR] --flight TYPE [--seconds N] [--kill-at T] [--shot T:FILE]...\n"
+      "                                                   one aircraft flying, attacking and dying\n",
       stderr);
   return kExitUsage;
 }
 
 struct Options {
   std::string data, sheet, mission, shot;
+  std::string flight;
+  FlightOptions flightOptions;
 };
+
+bool ParseNumber(const char* text, float& value) {
+  char* end = nullptr;
+  value = std::strtof(text, &end);
+  return end != text && *end == '\0' && std::isfinite(value) && value >= 0;
+}
+
+// --flight TYPE [--seconds N] [--kill-at T] [--shot T:FILE]...
+bool ParseFlightOption(int argc, char** argv, int& i, Options& options) {
+  FlightOptions& f = options.flightOptions;
+  if (i + 1 >= argc) return false;
+  const char* value = argv[++i];
+  if (std::strcmp(argv[i - 1], "--seconds") == 0) return ParseNumber(value, f.seconds);
+  if (std::strcmp(argv[i - 1], "--kill-at") == 0) return ParseNumber(value, f.killAt);
+  const char* colon = std::strchr(value, ':');
+  if (!colon || colon[1] == '\0') return false;
+  float t = 0;
+  if (!ParseNumber(std::string(value, colon).c_str(), t)) return false;
+  f.shots.push_back({t, colon + 1});
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--flight") == 0) {
+      if (i + 1 >= argc || !options.flight.empty()) return false;
+      options.flight = argv[++i];
+      continue;
+    }
+    const bool flightOption = std::strcmp(argv[i], "--seconds") == 0 || std::strcmp(argv[i], "--kill-at") == 0 ||
+                              (std::strcmp(argv[i], "--shot") == 0 && !options.flight.empty());
+    if (flightOption) {
+      if (options.flight.empty() || !ParseFlightOption(argc, argv, i, options)) return false;
+      continue;
+    }
     std::string* value = nullptr;
     if (std::strcmp(argv[i], "--data") == 0) value = &options.data;
     if (std::strcmp(argv[i], "--sheet") == 0) value = &options.sheet;
@@ -51,6 +89,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (std::strcmp(argv[i], "--shot") == 0) value = &options.shot;
     if (!value || i + 1 >= argc || !value->empty() || argv[i + 1][0] == '\0') return false;
     *value = argv[++i];
+  }
+  if (!options.flight.empty()) {
+    options.flightOptions.type = FlightType(options.flight);
+    return options.flightOptions.type >= 0 && options.sheet.empty() && options.mission.empty();
   }
   if (!options.shot.empty() && options.mission.empty()) return false;
   return options.sheet.empty() || options.mission.empty();
@@ -105,6 +147,7 @@ static int RunViewer(int argc, char** argv) {
   const std::string startFolder = fs::current_path(error).string();
   const std::string sheet = options.sheet.empty() ? "" : fs::absolute(options.sheet, error).string();
   const std::string shot = options.shot.empty() ? "" : fs::absolute(options.shot, error).string();
+  for (auto& [time, path] : options.flightOptions.shots) path = fs::absolute(path, error).string();
 
   std::string script, title;
   int episode = 0, mission = 0;
@@ -137,19 +180,22 @@ static int RunViewer(int argc, char** argv) {
     }
   }
 
+  if (!options.flight.empty() && !options.flightOptions.shots.empty())
+    return FlyAircraft(nullptr, nullptr, options.flightOptions, startFolder);
   if (!sheet.empty()) return WriteMeshSheet(sheet);
   if (!shot.empty()) return WriteMissionShot(script, title, shot);
 
   std::unique_ptr<Device> device;
-  const bool missionView = !options.mission.empty();
+  const bool missionView = !options.mission.empty() || !options.flight.empty();
   std::unique_ptr<Window> window =
       missionView ? OpenWindow(kMissionWindowWidth, kMissionWindowHeight, device)
                   : OpenWindow(kMeshWindowWidth, kMeshWindowHeight, device);
   if (!window) return 1;
   // A terminal's Ctrl+C or a kill ends the viewer like Escape does.
   InstallQuitSignals(*window);
-  const int status = missionView ? BrowseMission(*window, *device, script, title, startFolder)
-                                 : BrowseMeshes(*window, *device, startFolder);
+  const int status = !options.flight.empty() ? FlyAircraft(window.get(), device.get(), options.flightOptions, startFolder)
+                     : missionView            ? BrowseMission(*window, *device, script, title, startFolder)
+                                              : BrowseMeshes(*window, *device, startFolder);
   // The device lets go of the window before the window goes.
   device.reset();
   RemoveQuitSignals();

@@ -133,14 +133,12 @@ void DrawSkyLayers(Device& device, bool drawnBefore) {
   }
 }
 
-// The world as the game's frame draws it, looking from the origin along the turn; between
-// BeginScene and EndScene.
-void DrawMissionWorld(Device& device, const Turn& turn) {
+}  // namespace
+
+void DrawMissionWorld(Device& device, const Vector3& eye, const Vector3& lookAt, const WorldPasses& passes) {
   const MissionInfo& m = g_MissionInfo;
   MeshRenderCache& c = g_MeshRenderCache;
-  const Vector3 gaze{std::sin(turn.yaw) * std::cos(turn.pitch), std::sin(turn.pitch),
-                     std::cos(turn.yaw) * std::cos(turn.pitch)};
-  g_Camera.SetView({0, 0, 0}, gaze, {0, 1, 0});
+  g_Camera.SetView(eye, lookAt, {0, 1, 0});
   device.SetTransform(D3DTS_WORLD, MatrixIdentity());
   device.SetTransform(D3DTS_VIEW, g_Camera.view);
   device.SetTransform(D3DTS_PROJECTION, g_Camera.projection);
@@ -238,6 +236,7 @@ void DrawMissionWorld(Device& device, const Turn& turn) {
   c.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
   c.SetRenderState(D3DRS_LIGHTING, 1);
   c.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  if (passes.meshList) passes.meshList();
 
   // From here on nothing is fogged.
   c.SetRenderState(D3DRS_LIGHTING, 0);
@@ -247,6 +246,7 @@ void DrawMissionWorld(Device& device, const Turn& turn) {
   c.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
   c.SetRenderState(D3DRS_FOGENABLE, 0);
   device.SetTransform(D3DTS_WORLD, MatrixIdentity());
+  if (passes.sprites) passes.sprites();
 
   // The blended land layers, added over what is there.
   for (std::uint32_t i = 0; i < landCount; ++i) {
@@ -268,6 +268,15 @@ void DrawMissionWorld(Device& device, const Turn& turn) {
   DrawSkyLayers(device, false);
   c.SetRenderState(D3DRS_LIGHTING, 1);
   c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+}
+
+namespace {
+
+// Looking from the origin along the turn.
+void DrawMissionWorld(Device& device, const Turn& turn) {
+  const Vector3 gaze{std::sin(turn.yaw) * std::cos(turn.pitch), std::sin(turn.pitch),
+                     std::cos(turn.yaw) * std::cos(turn.pitch)};
+  view::DrawMissionWorld(device, Vector3{0, 0, 0}, gaze, WorldPasses{});
 }
 
 void DrawMissionLabels(Device& device, Labels& labels, const std::string& title, const std::string& problems,

@@ -111,6 +111,29 @@ int BrowseMeshes(Window& window, Device& device, const std::string& screenshotFo
 // Every mesh of the pack in one labelled grid image.
 int WriteMeshSheet(const std::string& outPath);
 
+// The world of the loaded mission as the game's frame draws it, from eye towards lookAt
+// (between BeginScene and EndScene); the passes, when given, draw the display lists'
+// meshes (after the scenery) and sprites (after the fog is off).
+struct WorldPasses {
+  std::function<void()> meshList;
+  std::function<void()> sprites;
+};
+void DrawMissionWorld(Device& device, const Vector3& eye, const Vector3& lookAt, const WorldPasses& passes);
+
+// One aircraft of a type on a loop round the gun with one building to attack, flown by the
+// game's own pilot at a fixed step: in a window, or screenshots at given times.
+struct FlightOptions {
+  int type = 0;
+  float seconds = 20;
+  float killAt = -1;  // < 0: never shot down
+  std::vector<std::pair<float, std::string>> shots;  // time, PNG path
+};
+// Without a window, the shots are taken off-screen and the viewer exits after the last.
+int FlyAircraft(Window* window, Device* device, const FlightOptions& options, const std::string& screenshotFolder);
+// An aircraft type from its number 0..18 or its first script name (any letter case); -1
+// for anything else.
+int FlightType(const std::string& text);
+
 // The script's scene seen from the gun: in a window, or one frame into a PNG.
 int BrowseMission(Window& window, Device& device, const std::string& script,
                   const std::string& title, const std::string& screenshotFolder);

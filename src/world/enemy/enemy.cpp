@@ -101,8 +101,6 @@ CEnemyShip::CEnemyShip(float x, float y, float z, float vx, float vy, float vz,
   isTarget = 0;
 }
 
-std::int32_t CEnemyShip::Move(float) { return 0; }
-
 void CEnemyShip::StartSound() {
   if (!g_SoundHooks.soundUp() || engineSound < 0 || engineSound >= SOUND3D_COUNT) return;
   // All ten copies busy: no engine for this aircraft, engineCopy keeps its old value.
@@ -114,27 +112,4 @@ void CEnemyShip::StopSound() {
   if (!enginePlaying) return;
   g_SoundHooks.stopLoop3D(engineSound, engineCopy);
   enginePlaying = 0;
-}
-
-CAfterburning::CAfterburning(const Vector3& offset, const Vector3& velocity, std::int32_t burnerType,
-                             float size0, DisplayObject* aircraft)
-    : C3DSprite(KIND_AFTERBURNING, offset.x, offset.y, offset.z, velocity.x, velocity.y, velocity.z),
-      parent(aircraft),
-      baseSize(size0),
-      type(burnerType) {
-  visible = 0;
-  lifetime = 10.0f;
-  ageRate = 0.0f;
-  color = 0x0FD0D0D0u;
-  size = size0;
-}
-
-std::int32_t CAfterburning::Move(float dt) {
-  if (detached) return detached;
-  const Matrix* p = parent ? parent->WorldMatrix() : nullptr;
-  const Matrix t = MatrixTranslation(pos.x, pos.y, pos.z);
-  world = p ? t * *p : t;
-  if (parent) visible = parent->visible;
-  size = baseSize + 0.3f * std::sin(dt);
-  return 0;
 }

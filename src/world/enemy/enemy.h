@@ -1,6 +1,7 @@
-// Enemy aircraft: the nineteen aircraft types, CEnemyShip with its construction and birth,
-// and the afterburner flames of the alien craft. The script reader constructs every
-// aircraft at mission start; Birth brings one into the air (mesh list, rotors, flames).
+// Enemy aircraft: the nineteen aircraft types and CEnemyShip with its construction, birth,
+// pilot, damage and explosion. The script reader constructs every aircraft at mission
+// start; Birth brings one into the air (mesh list, rotors, flames); its Move flies it until
+// it is destroyed. What it drops and throws off is in ordnance.h.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "assets/model_set.h"
 #include "core/math.h"
 #include "mission/mission.h"
+#include "world/effects.h"
 #include "world/objects.h"
 #include "world/sound_hooks.h"
 
@@ -64,9 +66,13 @@ class CEnemyShip : public DisplayObject {
   CEnemyShip(float x, float y, float z, float vx, float vy, float vz, std::uint32_t type,
              float s1, float s2, float s3, int skill);
 
-  // The flight, damage and destruction come with the pilot; until then a born aircraft
-  // holds its place.
+  // One frame in the air: drift, the pilot, the engine sound, damage smoke; once its hit
+  // points are gone, the shot-down event, fire, tumble and fall, and at the end of the
+  // fall the destroyed event and the explosion. 1 when it has been destroyed this frame.
   std::int32_t Move(float dt) override;
+  // The pilot: turns the angles and the speed into world and vel and, while the aircraft
+  // lives, follows its paths, attacks, evades and fires.
+  void FlightControl(float dt);
   // Engine loop on the first free copy of its sound (g_SoundHooks); StopSound stops the
   // copy it took.
   void StartSound() override;
@@ -132,18 +138,3 @@ class EnemyMaker : public IntruderMaker {
 // Brings the aircraft into the air: rotors into the mesh list, afterburner flames into
 // sprite list 3, intruder state "in the air", the aircraft itself into the mesh list.
 void Birth(CEnemyShip* aircraft);
-
-// An afterburner flame of an alien craft. Its pos is its offset in the aircraft's frame;
-// it stays hidden until its first Move copies the aircraft's visible flag.
-class CAfterburning : public C3DSprite {
- public:
-  CAfterburning(const Vector3& offset, const Vector3& velocity, std::int32_t type, float baseSize,
-                DisplayObject* parent);
-  std::int32_t Move(float dt) override;
-
-  std::int32_t detached = 0;  // set by the aircraft when it dies; Move returns it
-  DisplayObject* parent;
-  Matrix world = MatrixIdentity();
-  float baseSize;
-  std::int32_t type;
-};
