@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <random>
 
+#include "diag/processor.h"
 #include "render/kernels.h"
 
 namespace {
@@ -98,13 +99,19 @@ void BM_IntersectRayTriangle(benchmark::State& state, IntersectRayTriangleFn int
 }
 
 // The way the game calls them: through the pointers, after the start-up choice.
+void SelectKernelsForThisProcessor() {
+  const ProcessorInfo* processor = g_ProcessorInfo.Identify();
+  SelectKernels(processor ? KernelChoiceFor(processor->Has(kFeatureSse2), processor->Has(kFeatureSse))
+                          : KernelChoice::Plain);
+}
+
 void BM_SelectedLineEllipsoid(benchmark::State& state) {
-  SelectKernels(DetectKernelChoice());
+  SelectKernelsForThisProcessor();
   BM_IntersectLineEllipsoid(state, g_IntersectLineEllipsoid);
 }
 
 void BM_SelectedRayTriangle(benchmark::State& state) {
-  SelectKernels(DetectKernelChoice());
+  SelectKernelsForThisProcessor();
   BM_IntersectRayTriangle(state, g_IntersectRayTriangle);
 }
 
