@@ -100,9 +100,9 @@ void BM_IntersectRayTriangle(benchmark::State& state, IntersectRayTriangleFn int
 
 // The way the game calls them: through the pointers, after the start-up choice.
 void SelectKernelsForThisProcessor() {
-  const ProcessorInfo* processor = g_ProcessorInfo.Identify();
-  SelectKernels(processor ? KernelChoiceFor(processor->Has(kFeatureSse2), processor->Has(kFeatureSse))
-                          : KernelChoice::Plain);
+  const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
+  SelectKernels(cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse))
+                    : KernelChoice::Plain);
 }
 
 void BM_SelectedLineEllipsoid(benchmark::State& state) {

@@ -118,9 +118,9 @@ int RunFlakton(std::string_view commandLine) {
   // main has made the crash reporter the fault handler before this, and restores the
   // previous handler after every return below.
   MeasureProcessorClock();
-  const ProcessorInfo* processor = g_ProcessorInfo.Identify();
-  SelectKernels(processor ? KernelChoiceFor(processor->Has(kFeatureSse2), processor->Has(kFeatureSse))
-                          : KernelChoice::Plain);
+  const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
+  SelectKernels(cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse))
+                    : KernelChoice::Plain);
   ReadSettings(kSettingsFileName, commandLine);
   std::unique_ptr<Window> window = CreateScreenWindow({kWindowTitle, kWindowWidth, kWindowHeight});
   if (!window) return 0;

@@ -3,7 +3,6 @@
 // formatted beforehand (when the reporter was installed or refreshed).
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <ucontext.h>
@@ -67,8 +66,8 @@ std::string DistributionName() {
       if (line.compare(0, kKey.size(), kKey) != 0) continue;
       std::string value;
       const std::string_view quoted = std::string_view(line).substr(kKey.size());
-      const bool hasQuotes = quoted.size() >= 2 && (quoted.front() == '"' || quoted.front() == '\'') &&
-                             quoted.back() == quoted.front();
+      const bool hasQuotes = quoted.size() >= 2 && quoted.back() == quoted.front() &&
+                             (quoted.front() == '"' || quoted.front() == '\'');
       const std::string_view inner = hasQuotes ? quoted.substr(1, quoted.size() - 2) : quoted;
       for (std::size_t i = 0; i < inner.size(); ++i) {
         if (inner[i] == '\\' && i + 1 < inner.size()) ++i;
@@ -145,35 +144,54 @@ void TakePicture(const CrashReportContext& context) {
 
 using Line = SafeText<4608>;  // the longest: a stack row with a module path of PATH_MAX
 
-struct SignalName {
+// The signals' names, and the names of the codes the processor gives with them (code 0
+// stands for the signal itself).
+struct SignalCode {
   int signal;
-  int code;  // 0 with a null name: the signal's own name
+  int code;
   const char* name;
 };
-constexpr SignalName kSignalNames[] = {
-    {SIGSEGV, 0, "SIGSEGV"},         {SIGSEGV, SEGV_MAPERR, "SEGV_MAPERR"},
-    {SIGSEGV, SEGV_ACCERR, "SEGV_ACCERR"}, {SIGSEGV, SEGV_BNDERR, "SEGV_BNDERR"},
+constexpr SignalCode kSignalCodes[] = {
+    {SIGSEGV, 0, "SIGSEGV"},
+    {SIGSEGV, SEGV_MAPERR, "SEGV_MAPERR"},
+    {SIGSEGV, SEGV_ACCERR, "SEGV_ACCERR"},
+    {SIGSEGV, SEGV_BNDERR, "SEGV_BNDERR"},
     {SIGSEGV, SEGV_PKUERR, "SEGV_PKUERR"},
     {SIGABRT, 0, "SIGABRT"},
-    {SIGFPE, 0, "SIGFPE"},           {SIGFPE, FPE_INTDIV, "FPE_INTDIV"},
-    {SIGFPE, FPE_INTOVF, "FPE_INTOVF"}, {SIGFPE, FPE_FLTDIV, "FPE_FLTDIV"},
-    {SIGFPE, FPE_FLTOVF, "FPE_FLTOVF"}, {SIGFPE, FPE_FLTUND, "FPE_FLTUND"},
-    {SIGFPE, FPE_FLTRES, "FPE_FLTRES"}, {SIGFPE, FPE_FLTINV, "FPE_FLTINV"},
+    {SIGFPE, 0, "SIGFPE"},
+    {SIGFPE, FPE_INTDIV, "FPE_INTDIV"},
+    {SIGFPE, FPE_INTOVF, "FPE_INTOVF"},
+    {SIGFPE, FPE_FLTDIV, "FPE_FLTDIV"},
+    {SIGFPE, FPE_FLTOVF, "FPE_FLTOVF"},
+    {SIGFPE, FPE_FLTUND, "FPE_FLTUND"},
+    {SIGFPE, FPE_FLTRES, "FPE_FLTRES"},
+    {SIGFPE, FPE_FLTINV, "FPE_FLTINV"},
     {SIGFPE, FPE_FLTSUB, "FPE_FLTSUB"},
-    {SIGILL, 0, "SIGILL"},           {SIGILL, ILL_ILLOPC, "ILL_ILLOPC"},
-    {SIGILL, ILL_ILLOPN, "ILL_ILLOPN"}, {SIGILL, ILL_ILLADR, "ILL_ILLADR"},
-    {SIGILL, ILL_ILLTRP, "ILL_ILLTRP"}, {SIGILL, ILL_PRVOPC, "ILL_PRVOPC"},
-    {SIGILL, ILL_PRVREG, "ILL_PRVREG"}, {SIGILL, ILL_COPROC, "ILL_COPROC"},
+    {SIGILL, 0, "SIGILL"},
+    {SIGILL, ILL_ILLOPC, "ILL_ILLOPC"},
+    {SIGILL, ILL_ILLOPN, "ILL_ILLOPN"},
+    {SIGILL, ILL_ILLADR, "ILL_ILLADR"},
+    {SIGILL, ILL_ILLTRP, "ILL_ILLTRP"},
+    {SIGILL, ILL_PRVOPC, "ILL_PRVOPC"},
+    {SIGILL, ILL_PRVREG, "ILL_PRVREG"},
+    {SIGILL, ILL_COPROC, "ILL_COPROC"},
     {SIGILL, ILL_BADSTK, "ILL_BADSTK"},
-    {SIGBUS, 0, "SIGBUS"},           {SIGBUS, BUS_ADRALN, "BUS_ADRALN"},
-    {SIGBUS, BUS_ADRERR, "BUS_ADRERR"}, {SIGBUS, BUS_OBJERR, "BUS_OBJERR"},
-    {SIGBUS, BUS_MCEERR_AR, "BUS_MCEERR_AR"}, {SIGBUS, BUS_MCEERR_AO, "BUS_MCEERR_AO"},
+    {SIGBUS, 0, "SIGBUS"},
+    {SIGBUS, BUS_ADRALN, "BUS_ADRALN"},
+    {SIGBUS, BUS_ADRERR, "BUS_ADRERR"},
+    {SIGBUS, BUS_OBJERR, "BUS_OBJERR"},
+    {SIGBUS, BUS_MCEERR_AR, "BUS_MCEERR_AR"},
+    {SIGBUS, BUS_MCEERR_AO, "BUS_MCEERR_AO"},
 };
 // Who sent a signal that the processor did not raise.
-constexpr SignalName kSenderNames[] = {
-    {0, SI_USER, "SI_USER"},   {0, SI_KERNEL, "SI_KERNEL"}, {0, SI_QUEUE, "SI_QUEUE"},
-    {0, SI_TIMER, "SI_TIMER"}, {0, SI_MESGQ, "SI_MESGQ"},   {0, SI_ASYNCIO, "SI_ASYNCIO"},
-    {0, SI_SIGIO, "SI_SIGIO"}, {0, SI_TKILL, "SI_TKILL"},
+struct SenderCode {
+  int code;
+  const char* name;
+};
+constexpr SenderCode kSenderCodes[] = {
+    {SI_USER, "SI_USER"},   {SI_KERNEL, "SI_KERNEL"},   {SI_QUEUE, "SI_QUEUE"},
+    {SI_TIMER, "SI_TIMER"}, {SI_MESGQ, "SI_MESGQ"},     {SI_ASYNCIO, "SI_ASYNCIO"},
+    {SI_SIGIO, "SI_SIGIO"}, {SI_TKILL, "SI_TKILL"},
 };
 
 // The processor raised it (a fault at an address), rather than a program or the kernel.
@@ -183,13 +201,14 @@ bool RaisedByProcessor(const siginfo_t& info) { return info.si_code > 0 && info.
 void AddSignalName(Line& line, const siginfo_t& info) {
   const char* signalName = nullptr;
   const char* codeName = nullptr;
-  for (const SignalName& entry : kSignalNames) {
+  const bool fault = RaisedByProcessor(info);
+  for (const SignalCode& entry : kSignalCodes) {
     if (entry.signal != info.si_signo) continue;
     if (entry.code == 0) signalName = entry.name;
-    if (RaisedByProcessor(info) && entry.code == info.si_code) codeName = entry.name;
+    if (fault && entry.code == info.si_code) codeName = entry.name;
   }
-  if (!RaisedByProcessor(info))
-    for (const SignalName& entry : kSenderNames)
+  if (!fault)
+    for (const SenderCode& entry : kSenderCodes)
       if (entry.code == info.si_code) codeName = entry.name;
   if (!signalName) {
     line.Add("Unknown Exception");
@@ -212,7 +231,8 @@ constexpr RegisterName kIntegerRegisters[] = {
     {"R14  ", REG_R14}, {"R15  ", REG_R15}};
 // What the kernel tells of the fault itself, where the old processors had debug registers
 // (those are not readable from a program).
-constexpr RegisterName kFaultRegisters[] = {{"TRAP ", REG_TRAPNO}, {"ERR  ", REG_ERR}, {"CR2  ", REG_CR2}};
+constexpr RegisterName kFaultRegisters[] = {
+    {"TRAP ", REG_TRAPNO}, {"ERR  ", REG_ERR}, {"CR2  ", REG_CR2}};
 
 class ReportWriter {
  public:
@@ -377,7 +397,8 @@ void TellThePlayer() {
   }
   if (!told) {
     Line line;
-    WriteAll(STDERR_FILENO, line.Add(kCrashBoxCaption).Add(": ").Add(kCrashBoxText).Add("\n").view());
+    line.Add(kCrashBoxCaption).Add(": ").Add(kCrashBoxText).Add("\n");
+    WriteAll(STDERR_FILENO, line.view());
   }
 }
 
@@ -400,7 +421,7 @@ std::atomic<pid_t> g_ReportingThread{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 extern "C" void OnFatalSignal(int signal, siginfo_t* info, void* context) {
-  const pid_t self = pid_t(syscall(SYS_gettid));
+  const pid_t self = gettid();
   pid_t reporting = 0;
   if (!g_ReportingThread.compare_exchange_strong(reporting, self)) {
     // The report itself failed (a synchronous fault cannot get here: the fatal signals are

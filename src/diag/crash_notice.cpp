@@ -62,8 +62,12 @@ std::string Run(const std::vector<std::string>& args, bool catchOutput) {
     ::close(pipeFds[1]);
     if (started == 0) {
       char buffer[4096];
-      for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
-        if (n > 0) out.append(buffer, std::size_t(n));
+      for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, std::size_t(n));
+      }
     }
     ::close(pipeFds[0]);
   }
@@ -149,8 +153,8 @@ void NameCallStack(const std::string& reportPath) {
   if (!named) return;
 
   // The report is replaced whole, so that it is never seen half rewritten.
-  std::string text;
-  for (std::size_t n = 0; n < lines.size(); ++n) text += lines[n] + (n + 1 < lines.size() ? "\r\n" : "");
+  std::string text = lines.front();
+  for (std::size_t n = 1; n < lines.size(); ++n) text += "\r\n" + lines[n];
   std::string temporary = reportPath + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return;

@@ -114,6 +114,7 @@ enum class FaultAddress {
   Fixed,        // the crasher's bad address, 0x10
   Printed,      // the one the crasher wrote to its output
   Instruction,  // the instruction that stopped: the RIP register, the stack's first row
+  AtStack,      // the stack pointer's page or the next: the end of the stack
 };
 
 struct Crash {
@@ -133,6 +134,8 @@ const Crash kCrashes[] = {
     {"bus", SIGBUS, "SIGBUS (BUS_ADRERR)", "CrashByBusError()", FaultAddress::Printed, true},
     // glibc or the sanitizer finds its record smashed and aborts inside free.
     {"heap", SIGABRT, "SIGABRT (SI_TKILL)", "CrashBySmashedHeap()", FaultAddress::Instruction, false},
+    {"stack_overflow", SIGSEGV, "SIGSEGV (SEGV_MAPERR)", "CrashByStackOverflow(unsigned int)",
+     FaultAddress::AtStack, true},
 };
 
 void PrintTo(const Crash& crash, std::ostream* out) { *out << crash.mode; }
@@ -232,6 +235,13 @@ TEST_P(CrashReport, WritesEverySectionAndEndsWithTheSignal) {
     case FaultAddress::Instruction:
       EXPECT_EQ(address, rip);
       break;
+    case FaultAddress::AtStack: {
+      const int rspLine = FindLine(lines, 0, std::regex("Register RSP   : 0x.*"));
+      const std::uint64_t rsp = HexValue(lines[rspLine].substr(lines[rspLine].size() - 16));
+      EXPECT_LT(address, rsp + 4096);
+      EXPECT_GT(address, rsp - 8192);
+      break;
+    }
   }
 
   // The stack: the faulting instruction first, every row well formed, the crashing

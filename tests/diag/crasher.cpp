@@ -52,6 +52,16 @@ __attribute__((noinline)) void CrashByBusError() {
   (void)page[0];
 }
 
+// Recursion until the stack runs out: the handler then needs a stack of its own.
+volatile unsigned g_DeeperThanAnyStack = ~0u;
+__attribute__((noinline)) void CrashByStackOverflow(unsigned depth) {
+  volatile char frame[256];
+  frame[0] = char(depth);
+  if (depth < g_DeeperThanAnyStack) CrashByStackOverflow(depth + 1);
+  frame[1] = frame[0];  // keeps the call from being the function's last step
+}
+void CrashByStackOverflow() { CrashByStackOverflow(0); }
+
 // A call through a null function pointer: the fault is at address 0, in no module.
 void (*volatile g_NullFunction)() = nullptr;
 __attribute__((noinline)) void CrashByNullCall() { g_NullFunction(); }
@@ -84,11 +94,12 @@ struct Mode {
   std::string_view name;
   void (*crash)();
 };
+
 constexpr Mode kModes[] = {
     {"segv", CrashBySegmentationFault}, {"abort", CrashByAbort},
     {"fpe", CrashByDivision},           {"ill", CrashByIllegalInstruction},
     {"bus", CrashByBusError},           {"heap", CrashBySmashedHeap},
-    {"null_call", CrashByNullCall},
+    {"null_call", CrashByNullCall},     {"stack_overflow", CrashByStackOverflow},
 };
 
 }  // namespace
