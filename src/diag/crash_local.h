@@ -40,9 +40,9 @@ constexpr int kMaxStackRows = 64;
 
 // The crashed thread's frames, innermost first; the first row is always the faulting
 // instruction. The frames come from the unwind tables, walked in a forked copy of the
-// process so that a stack too damaged to unwind can only take the copy down; when the
-// copy does not get through to the faulting frame, from the chain of saved frame pointers.
-// Async-signal-safe.
+// process so that a stack too damaged to unwind can only take the copy down (for faulting
+// code without tables, from the return address at the stack pointer); when the copy does
+// not get through, from the chain of saved frame pointers. Async-signal-safe.
 int CollectStack(const ucontext_t& context, StackRow (&rows)[kMaxStackRows]);
 
 // The loaded file an address lies in, and the address's offset in it as its debugging

@@ -8,8 +8,13 @@
 // and on this system finds its tables through _dl_find_object, without locks or
 // allocation, but it still reads whatever the stack holds; in a forked copy, a stack too
 // damaged to unwind or a lock we did not foresee can only stop the copy. The copy writes
-// each frame into a pipe as it goes; when it never reaches the faulting frame, the walk
-// falls back to the frame-pointer chain.
+// each frame into a pipe as it goes.
+//
+// Code without unwind tables (a hand-written stub of a driver, a jump to nowhere) stops
+// the unwinder at the faulting frame. Such code has most often not touched the stack yet,
+// so a second copy takes the word at the stack pointer for the return address and unwinds
+// on from there, as though the faulting code had returned. When that does not get through
+// either, the walk falls back to the chain of saved frame pointers.
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -56,12 +61,21 @@ std::int64_t MillisecondsNow() {
 }
 
 // The frames of the unwind tables, from a forked copy of this process; the count read.
-int UnwindInCopy(UnwoundFrame (&frames)[kMaxUnwoundFrames]) {
+// With a return address, the copy first changes the interrupted context (the one the
+// unwinder finds in the signal frame) into the caller's: as though the faulting code had
+// returned to it.
+int UnwindInCopy(UnwoundFrame (&frames)[kMaxUnwoundFrames], const ucontext_t& context,
+                 std::uint64_t returnAddress) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return 0;
   const pid_t copy = _Fork();
   if (copy == 0) {
     ::close(pipeFds[0]);
+    if (returnAddress != 0) {
+      auto& registers = const_cast<ucontext_t&>(context).uc_mcontext.gregs;
+      registers[REG_RIP] = greg_t(returnAddress);
+      registers[REG_RSP] += greg_t(sizeof returnAddress);
+    }
     UnwindState state{pipeFds[1], 0};
     _Unwind_Backtrace(OnUnwoundFrame, &state);
     _exit(0);
@@ -200,6 +214,21 @@ void CopyPath(char* path, std::size_t size, std::string_view text) {
   path[length] = '\0';
 }
 
+// Rows for the unwound frames from the one at address on, into rows from first; the
+// count of rows then, or 0 when the unwinder never got to that address or no further.
+int RowsFrom(std::uint64_t address, const UnwoundFrame* frames, int unwound,
+             StackRow (&rows)[kMaxStackRows], int first) {
+  for (int i = 0; i < unwound; ++i) {
+    if (frames[i].address != address) continue;
+    // The outermost frame's return address is 0: nothing called it.
+    int count = first;
+    for (int j = i; j < unwound && count < kMaxStackRows && frames[j].address != 0; ++j)
+      rows[count++] = {frames[j].address, frames[j].frame};
+    return count > first + 1 ? count : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void (*g_pCrashReportProbe)() = nullptr;
@@ -247,22 +276,18 @@ bool LocateAddressInModule(std::uint64_t address, char* path, std::size_t pathSi
 
 int CollectStack(const ucontext_t& context, StackRow (&rows)[kMaxStackRows]) {
   const std::uint64_t pc = std::uint64_t(context.uc_mcontext.gregs[REG_RIP]);
+  const std::uint64_t stackPointer = std::uint64_t(context.uc_mcontext.gregs[REG_RSP]);
   const std::uint64_t framePointer = std::uint64_t(context.uc_mcontext.gregs[REG_RBP]);
-  rows[0] = {pc, framePointer};
 
   static UnwoundFrame frames[kMaxUnwoundFrames];
-  const int unwound = UnwindInCopy(frames);
-  for (int i = 0; i < unwound; ++i) {
-    if (frames[i].address != pc) continue;
-    // The outermost frame's return address is 0: nothing called it.
-    int count = 1;
-    for (int j = i + 1; j < unwound && count < kMaxStackRows && frames[j].address != 0; ++j)
-      rows[count++] = {frames[j].address, frames[j].frame};
-    // Stopped at the faulting frame itself (its address in no code, say): the chain may
-    // still know its callers.
-    if (count == 1) break;
-    rows[0].frame = frames[i].frame;
-    return count;
+  if (int count = RowsFrom(pc, frames, UnwindInCopy(frames, context, 0), rows, 0)) return count;
+
+  rows[0] = {pc, stackPointer};
+  std::uint64_t returnAddress = 0;
+  if (ReadOwnMemory(stackPointer, &returnAddress, sizeof returnAddress) && returnAddress != 0) {
+    const int unwound = UnwindInCopy(frames, context, returnAddress);
+    if (int count = RowsFrom(returnAddress, frames, unwound, rows, 1)) return count;
   }
+  rows[0] = {pc, framePointer};
   return WalkFramePointers(framePointer, rows, 1);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,23 +323,54 @@ TEST_P(CrashReportFault, EndsTheProcessWithoutASecondReport) {
   EXPECT_FALSE(run.mailed);
 }
 
-// A jump to address 0: the first row lies in no module, and as the unwind tables cannot
-// go on from there, the chain of frame pointers gives the callers.
-TEST(CrashReporter, AJumpToNowhereIsReportedOutsideEveryModule) {
+// The rows of the report's call stack.
+std::vector<std::string> StackRows(const std::string& report) {
+  const std::string columns = std::string(kStackColumns) + "\r\n";
+  const std::size_t start = report.find(columns);
+  std::vector<std::string> rows;
+  if (start == std::string::npos) return rows;
+  std::istringstream lines(report.substr(start + columns.size()));
+  for (std::string line; std::getline(lines, line) && line != "\r";) rows.push_back(line.substr(0, line.size() - 1));
+  return rows;
+}
+
+// Code without unwind tables at the faulting address: the first row lies in no module
+// (an empty path, offset 0), and the callers come from the return address at the stack
+// pointer, or, when the code has pushed something over it, from the frame-pointer chain.
+struct NoTables {
+  const char* mode;
+  const char* signalLine;
+  std::vector<const char*> callers;  // the functions of the rows after the first, in order
+};
+
+void PrintTo(const NoTables& crash, std::ostream* out) { *out << crash.mode; }
+
+class CrashWithoutUnwindTables : public testing::TestWithParam<NoTables> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Code, CrashWithoutUnwindTables,
+    testing::Values(NoTables{"null_call", "SIGSEGV (SEGV_MAPERR) at 0x0000000000000000 ",
+                             {"CrashByNullCall()", "main"}},
+                    // The frame-pointer chain skips the function that called the code: its
+                    // return address is not part of the chain.
+                    NoTables{"generated_code", "SIGILL (ILL_ILLOPN) at 0x", {"main"}}),
+    [](const auto& info) { return std::string(info.param.mode); });
+
+TEST_P(CrashWithoutUnwindTables, FirstRowIsOutsideEveryModuleAndTheCallersFollow) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const CrashRun run = RunCrasher(dir, "null_call");
+  const CrashRun run = RunCrasher(dir, GetParam().mode);
   SCOPED_TRACE(run.report);
-  EXPECT_EQ(run.exitCode, 128 + SIGSEGV);
-  EXPECT_NE(run.report.find("\r\nSIGSEGV (SEGV_MAPERR) at 0x0000000000000000 \r\n"), std::string::npos);
-  const std::string columns = std::string(kStackColumns) + "\r\n";
-  const std::size_t stack = run.report.find(columns);
-  ASSERT_NE(stack, std::string::npos);
-  const std::string rows = run.report.substr(stack + columns.size());
-  EXPECT_TRUE(std::regex_search(rows, std::regex("^0000000000000000  [0-9A-F]{16}  0000000000000000 \r\n")));
-  EXPECT_TRUE(std::regex_search(rows, std::regex("\n[0-9A-F]{16}  [0-9A-F]{16}  [0-9A-F]{16} " +
-                                                 Escaped(std::string(FLAK_BUILD_DIR) + "/tests/diag_crasher") +
-                                                 "  main\r\n")));
+  EXPECT_NE(run.report.find(std::string("\r\n") + GetParam().signalLine), std::string::npos);
+  const std::vector<std::string> rows = StackRows(run.report);
+  ASSERT_GT(rows.size(), GetParam().callers.size());
+  EXPECT_TRUE(std::regex_match(rows[0], std::regex("[0-9A-F]{16}  [0-9A-F]{16}  0{16} "))) << rows[0];
+  const std::string crasher = std::string(FLAK_BUILD_DIR) + "/tests/diag_crasher";
+  for (std::size_t i = 0; i < GetParam().callers.size(); ++i)
+    EXPECT_TRUE(std::regex_match(rows[i + 1], std::regex("[0-9A-F]{16}  [0-9A-F]{16}  [0-9A-F]{16} " +
+                                                         Escaped(crasher) + "  " +
+                                                         Escaped(GetParam().callers[i]))))
+        << rows[i + 1];
 }
 
 TEST(CrashReporter, RemovingItPutsBackThePreviousHandler) {

@@ -66,6 +66,19 @@ void CrashByStackOverflow() { CrashByStackOverflow(0); }
 void (*volatile g_NullFunction)() = nullptr;
 __attribute__((noinline)) void CrashByNullCall() { g_NullFunction(); }
 
+// Code made at run time, outside every file and without unwind tables, that pushes a word
+// (so the stack pointer holds no return address) and stops at an illegal instruction.
+__attribute__((noinline)) void CrashInGeneratedCode() {
+  static const unsigned char kCode[] = {0x31, 0xC0,   // xor eax, eax
+                                        0x50,         // push rax
+                                        0x0F, 0x0B};  // ud2
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return;
+  std::memcpy(page, kCode, sizeof kCode);
+  if (mprotect(page, 4096, PROT_READ | PROT_EXEC) != 0) return;
+  reinterpret_cast<void (*)()>(page)();
+}
+
 // Overwrites the allocator's record in front of a block, out of the sanitizer's sight, as
 // a stray write from a neighbouring buffer would; the allocator gives up when the block
 // is freed.
@@ -100,6 +113,7 @@ constexpr Mode kModes[] = {
     {"fpe", CrashByDivision},           {"ill", CrashByIllegalInstruction},
     {"bus", CrashByBusError},           {"heap", CrashBySmashedHeap},
     {"null_call", CrashByNullCall},     {"stack_overflow", CrashByStackOverflow},
+    {"generated_code", CrashInGeneratedCode},
 };
 
 }  // namespace
