@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/kernels.h"
+#include "diag/processor.h"
 
 namespace {
 
@@ -98,13 +99,19 @@ void BM_IntersectRayTriangle(benchmark::State& state, IntersectRayTriangleFn int
 }
 
 // The way the game calls them: through the pointers, after the start-up choice.
+void SelectKernelsForThisProcessor() {
+  const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
+  SelectKernels(cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse))
+                    : KernelChoice::Plain);
+}
+
 void BM_SelectedLineEllipsoid(benchmark::State& state) {
-  SelectKernels(DetectKernelChoice());
+  SelectKernelsForThisProcessor();
   BM_IntersectLineEllipsoid(state, g_IntersectLineEllipsoid);
 }
 
 void BM_SelectedRayTriangle(benchmark::State& state) {
-  SelectKernels(DetectKernelChoice());
+  SelectKernelsForThisProcessor();
   BM_IntersectRayTriangle(state, g_IntersectRayTriangle);
 }
 

@@ -7,11 +7,12 @@ function(flak_library)
   target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()
 
-# flak_test(NAME <exe> SOURCES ... [DEPS ...] [DISPLAY])
+# flak_test(NAME <exe> SOURCES ... [DEPS ...] [DISPLAY] [PROPERTIES <name> <value> ...])
 # One GoogleTest program; every TEST becomes its own CTest test. DISPLAY marks tests that
-# need an X display (flak test starts Xvfb for them when there is none).
+# need an X display (flak test starts Xvfb for them when there is none). PROPERTIES are
+# further CTest properties of every test of the program.
 function(flak_test)
-  cmake_parse_arguments(T "DISPLAY" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "NAME" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -28,8 +29,14 @@ function(flak_test)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     # A test that hangs (a modal box nobody answers, a child that never exits) fails
     # after five minutes rather than holding the whole run.
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
+
+# For tests that crash a program on purpose and look at what its own signal handlers did:
+# in the sanitized build the sanitizer leaves the fatal signals to the program and ends its
+# aborts with a real SIGABRT. Added to whatever ASAN_OPTIONS the run already has.
+set(FLAK_CRASH_TEST_PROPERTIES ENVIRONMENT_MODIFICATION
+    "ASAN_OPTIONS=string_append::handle_segv=0:handle_abort=0:handle_sigfpe=0:handle_sigbus=0:handle_sigill=0:allow_user_segv_handler=1:abort_on_error=1")
 
 # flak_fuzz(NAME <target> SOURCES ... DEPS ...)
 function(flak_fuzz)

@@ -6,6 +6,8 @@
 #include "assets/texture_pack.h"
 #include "audio/music.h"
 #include "audio/sound_fx.h"
+#include "diag/crash.h"
+#include "diag/processor.h"
 #include "platform/system.h"
 #include "core/kernels.h"
 
@@ -60,9 +62,7 @@ void AppCleanup() {
 }
 
 void MeasureProcessorClock() {
-  SetHighPriority(true);
-  g_TicksPerMillisecond = MeasureTicksPerMillisecond();
-  SetHighPriority(false);
+  g_TicksPerMillisecond = std::uint64_t(g_ProcessorInfo.MeasureFrequency(50) / 1000);
   char text[32];
   std::snprintf(text, sizeof text, "CPU : %dMHz\n", static_cast<int>(g_TicksPerMillisecond / 1000));
   DebugOutput(text);
@@ -121,14 +121,17 @@ void StopShell(const std::string& settingsPath) {
 }
 
 int RunFlakton(std::string_view commandLine) {
-  // The crash reporter becomes the fault handler here, first of all, keeping the previous
-  // handler; every return below restores it.
+  // main has made the crash reporter the fault handler before this, and restores the
+  // previous handler after every return below.
   MeasureProcessorClock();
-  SelectKernels(DetectKernelChoice());
+  const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
+  SelectKernels(cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse))
+                    : KernelChoice::Plain);
   ReadSettings(kSettingsFileName, commandLine);
   std::unique_ptr<Window> window = CreateScreenWindow({kWindowTitle, kWindowWidth, kWindowHeight});
   if (!window) return 0;
   if (FAILED(StartShell(*window))) return 0;
+  RefreshCrashReport();  // the display exists now: the report can name its driver
   const int exitCode = RunMainLoop(*window);
   StopShell(kSettingsFileName);
   return exitCode;

@@ -14,6 +14,9 @@
 #include "render/display.h"  // g_bReady: frames run only while the display is ready
 
 inline constexpr char kWindowTitle[] = "FLAKTON Build: 2.2.464";
+// The build as the crash report names it: the same version and build number.
+inline constexpr char kVersionText[] = "2.2";
+inline constexpr int kBuildNumber = 464;
 inline constexpr int kWindowWidth = 640, kWindowHeight = 480;
 inline constexpr int kMinTrackWidth = 320, kMinTrackHeight = 200;
 

@@ -103,6 +103,9 @@ constexpr std::uint32_t kMaxMeshVertices = 0xFFFF;
 HRESULT LoadXMeshFromMemory(std::span<const std::byte> file, std::uint32_t fvf, std::uint32_t stride,
                             XMesh& mesh);
 
+// The version of Assimp the loader runs on, as the library reports it ("5.2.5").
+std::string AssimpVersion();
+
 // ---------------------------------------------------------------------------------------
 // The pack.
 

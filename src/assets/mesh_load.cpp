@@ -8,6 +8,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
+#include <assimp/version.h>
 
 #include <algorithm>
 #include <bit>
@@ -349,4 +350,9 @@ HRESULT LoadXMeshFromMemory(std::span<const std::byte> file, std::uint32_t fvf, 
   }
   if (FAILED(hr)) mesh = {};
   return hr;
+}
+
+std::string AssimpVersion() {
+  return std::to_string(aiGetVersionMajor()) + "." + std::to_string(aiGetVersionMinor()) + "." +
+         std::to_string(aiGetVersionPatch());
 }

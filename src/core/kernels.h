@@ -67,9 +67,10 @@ bool IntersectRayTriangleSse(const Vector3& origin, const Vector3& direction, co
 
 enum class KernelChoice { Plain, Sse, Sse2 };
 
-// Sse2 when the processor reports SSE2, else Sse when it reports SSE, else Plain (also when
-// the processor cannot be identified).
-KernelChoice DetectKernelChoice();
+// Sse2 when the processor reports SSE2, else Sse when it reports SSE, else Plain. The
+// shell asks the processor identification (diag/processor.h) for the two flags; a processor
+// that cannot be identified has neither.
+KernelChoice KernelChoiceFor(bool hasSse2, bool hasSse);
 
 // Points the two pointers at the version for choice. Called once at start-up, before any
 // caller runs; until then the pointers hold the plain versions.

@@ -1,7 +1,5 @@
 // The plain kernels, and the choice between them and the SSE ones. Plain is also what the
 // pointers hold until SelectKernels runs.
-#include <cpuid.h>
-
 #include <array>
 #include <cmath>
 
@@ -136,11 +134,9 @@ constexpr std::array<KernelPair, 3> kKernelPairs = {{
 
 }  // namespace
 
-KernelChoice DetectKernelChoice() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return KernelChoice::Plain;
-  if (edx & bit_SSE2) return KernelChoice::Sse2;
-  if (edx & bit_SSE) return KernelChoice::Sse;
+KernelChoice KernelChoiceFor(bool hasSse2, bool hasSse) {
+  if (hasSse2) return KernelChoice::Sse2;
+  if (hasSse) return KernelChoice::Sse;
   return KernelChoice::Plain;
 }
 

@@ -482,6 +482,9 @@ struct DeviceCaps {
   std::uint32_t maxSimultaneousTextures = 0;  // stages that can sample a texture
   std::uint32_t maxActiveLights = 0;
   std::uint32_t presentationIntervals = 0;  // D3DPRESENT_INTERVAL_* offered
+  // Who draws, as the driver names itself (OpenGL's vendor, renderer and version strings);
+  // empty on the recording device.
+  std::string adapterVendor, adapterRenderer, driverVersion;
 };
 
 struct SurfaceDesc {

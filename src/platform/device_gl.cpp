@@ -346,6 +346,13 @@ class GLDevice final : public StateDevice<Device> {
     caps_.maxTextureBlendStages = caps_.maxSimultaneousTextures = kShaderStages;
     caps_.maxActiveLights = kMaxLights;
     caps_.presentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
+    auto glText = [](GLenum name) {
+      const GLubyte* text = glGetString(name);
+      return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+    };
+    caps_.adapterVendor = glText(GL_VENDOR);
+    caps_.adapterRenderer = glText(GL_RENDERER);
+    caps_.driverVersion = glText(GL_VERSION);
 
     PresentParameters resolved = parameters;
     if (HRESULT reset = DoReset(resolved); FAILED(reset)) return reset;

@@ -1,5 +1,5 @@
 // Small services of the operating system: message boxes, debugger output, resources
-// compiled into the executable, read-only file mapping, the processor's tick rate.
+// compiled into the executable, read-only file mapping, the version of SDL.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+enum class MessageBoxIcon { Information, Warning };
 // A modal box with an OK button; without a display the text goes to standard error.
-void ShowMessageBox(std::string_view title, std::string_view text);
+void ShowMessageBox(std::string_view title, std::string_view text,
+                    MessageBoxIcon icon = MessageBoxIcon::Information);
 // Sends every later message box to standard error, display or not: tests and tools call
 // this so that no box waits for a click.
 void SetMessageBoxesToStderr(bool toStderr);
@@ -35,11 +37,8 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-// Time-stamp counter ticks per millisecond, measured against the monotonic clock
-// (0 where the processor has no such counter).
-std::uint64_t MeasureTicksPerMillisecond();
-// Best effort: raise or restore the process priority.
-void SetHighPriority(bool high);
+// The version of SDL the game runs on, as the library itself reports it ("2.26.5").
+std::string SdlVersion();
 
 // The folder the build or the installation put the game's packs and data in.
 std::string DataDirectory();

@@ -53,8 +53,10 @@ TEST(KernelSelection, StartsPlainAndFollowsTheChoice) {
   EXPECT_EQ(kLineKernelAtStart, &IntersectLineEllipsoidPlain);
   EXPECT_EQ(kRayKernelAtStart, &IntersectRayTrianglePlain);
 
-  // Every x86-64 processor has SSE2, so detection that answers anything else is broken.
-  EXPECT_EQ(DetectKernelChoice(), KernelChoice::Sse2);
+  EXPECT_EQ(KernelChoiceFor(true, true), KernelChoice::Sse2);
+  EXPECT_EQ(KernelChoiceFor(true, false), KernelChoice::Sse2);
+  EXPECT_EQ(KernelChoiceFor(false, true), KernelChoice::Sse);
+  EXPECT_EQ(KernelChoiceFor(false, false), KernelChoice::Plain);
 
   const struct {
     KernelChoice choice;

@@ -185,6 +185,9 @@ TEST_F(GLDeviceTest, ClearsTheViewportWithAlphaAndReportsItsContext) {
   std::printf("OpenGL %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   EXPECT_GE(device->GetDeviceCaps().maxTextureWidth, 1024u);
+  EXPECT_EQ(device->GetDeviceCaps().driverVersion, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  EXPECT_EQ(device->GetDeviceCaps().adapterRenderer, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  EXPECT_FALSE(device->GetDeviceCaps().adapterVendor.empty());
   EXPECT_EQ(device->GetPresentParameters().backBufferWidth, std::uint32_t(kSize));
   Clear(0x80FF4020);
   ASSERT_EQ(device->SetViewport({4, 8, 10, 6, 0, 1}), S_OK);

@@ -86,11 +86,3 @@ TEST(DataDirectory, IsTheBuildTreesDataFolder) {
   EXPECT_TRUE(std::filesystem::equivalent(DataDirectory(), std::string(FLAK_BUILD_DIR) + "/data"))
       << DataDirectory();
 }
-
-TEST(TicksPerMillisecond, IsMeasuredOnX86) {
-#if defined(__x86_64__) || defined(__i386__)
-  EXPECT_GT(MeasureTicksPerMillisecond(), 0u);
-#else
-  EXPECT_EQ(MeasureTicksPerMillisecond(), 0u);
-#endif
-}

@@ -27,6 +27,7 @@ struct SpawnOptions {
   bool quietOut = false;                // standard output to /dev/null (when outFd is -1)
   bool quietErrors = false;             // standard error to /dev/null
   bool errorsToOut = false;             // standard error where standard output goes (over quietErrors)
+  int errFd = -1;                       // standard error to this descriptor (over quietErrors)
   int inFd = -1;                        // standard input from this descriptor; -1: the test's own
 };
 
@@ -53,6 +54,8 @@ inline pid_t SpawnProgram(const std::vector<std::string>& args, const SpawnOptio
   }
   if (options.errorsToOut) {
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else if (options.errFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.errFd, STDERR_FILENO);
   } else if (options.quietErrors) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
