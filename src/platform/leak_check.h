@@ -1,10 +1,8 @@
 #pragma once
 
-// Runs the sanitizers' leak check now instead of at exit, in builds that have one (and
-// does nothing in others). Call it once, when the program is done but before it starts
-// tearing down: at exit the check has to stop threads that the graphics driver is
-// ending, and its thread tracer has crashed doing so. A leak found here ends the
-// process with the sanitizer's report, exactly as the check at exit would, and the
+// Runs the sanitizers' leak check now, at the end of main, instead of in the exit
+// handlers, in builds that have one (and does nothing in others). A leak found here ends
+// the process with the sanitizer's report, exactly as the check at exit would, and the
 // check at exit is then skipped. Header-only, so programs that use nothing else of the
 // platform layer can call it.
 

@@ -1,5 +1,5 @@
-// The main of every test program: the tests, then the sanitized build's leak check at
-// once, while the graphics driver's threads are idle (see platform/leak_check.h).
+// The main of every test program: the tests, then the sanitized build's leak check
+// (see platform/leak_check.h).
 #include <gmock/gmock.h>
 
 #include "platform/leak_check.h"
