@@ -8,23 +8,6 @@
 
 namespace {
 
-struct NamedEffect {
-  std::string_view name;
-  ForceEffect effect;
-};
-
-// Where a device has only its two motors, a set plays as one rumble.
-struct Rumble {
-  std::uint16_t low, high;  // motor strengths, 0 to 65535
-  std::uint16_t lengthMs;
-};
-
-struct RecoilSet {
-  std::array<NamedEffect, 3> effects;
-  int count;
-  Rumble rumble;
-};
-
 constexpr ForceEffect Wave(ForceKind kind, std::uint16_t lengthMs, std::int16_t level, std::uint16_t periodMs,
                            std::uint16_t fadeMs, std::uint16_t delayMs = 0) {
   ForceEffect e;
@@ -54,14 +37,16 @@ constexpr ForceEffect Swell(ForceEffect e, std::uint16_t attackMs, std::uint16_t
   return e;
 }
 
+}  // namespace
+
 // Every push comes from straight ahead, shoving the stick back at the player as a gun kicks.
 // The light machine guns (620 and 700 shots a minute) give a short sharp buzz that has
 // died before the next shot; the heavier twin guns a shove that builds over the shot; the
 // two rotary guns, firing every frame, a short fine buzz each volley restarts, so that it
 // hums while the trigger is held; the rapid missile launcher a deep thump; the rocket
-// launcher a hard shove with two slow waves a period apart under it, which beat into a
+// launcher a hard shove over two slow waves of nearly one period, which beat into a
 // rolling rumble as the rocket leaves.
-constexpr std::array<RecoilSet, kForceSetCount> kRecoilSets = {{
+const std::array<RecoilSet, kForceSetCount> kRecoilSets = {{
     {{{{"SquareHigh17", Wave(ForceKind::Square, 60, 12000, 17, 30)}}}, 1, {0x3000, 0x7000, 60}},
     {{{{"RampUp24", Push(ForceKind::Ramp, 80, 8000, 22000, 0)}}}, 1, {0x7000, 0x4000, 80}},
     {{{{"SquareHigh17", Wave(ForceKind::Square, 40, 9000, 12, 0)}}}, 1, {0x2800, 0x9000, 40}},
@@ -71,6 +56,8 @@ constexpr std::array<RecoilSet, kForceSetCount> kRecoilSets = {{
        {"Sine74", Swell(Wave(ForceKind::Sine, 500, 12000, 74, 350, 100), 50, 4000)}}},
      3, {0xFFFF, 0xA000, 500}},
 }};
+
+namespace {
 
 struct ForceState {
   std::int32_t device = -1;
@@ -114,7 +101,7 @@ void LoadForceEffects() {
 void PlayForceEffect(int set) {
   if (set < 0 || set >= kForceSetCount || g_Force.device < 0 || !ForceFeedbackOn()) return;
   if (g_Force.support == ForceSupport::Rumble) {
-    const Rumble& r = kRecoilSets[set].rumble;
+    const RecoilRumble& r = kRecoilSets[set].rumble;
     RumbleInputDevice(g_Force.device, r.low, r.high, r.lengthMs);
     return;
   }

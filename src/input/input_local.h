@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "input/input.h"
+#include "world/input_values.h"
 
 inline constexpr int kMaxActionsPerMap = 16;
 
@@ -85,6 +86,23 @@ extern InputShell g_InputShell;
 float MouseSensitivity();
 float JoystickSensitivity();
 bool ForceFeedbackOn();
+
+// The recoil sets: up to three effects each, and the rumble that stands for them on a
+// device with motors only.
+struct NamedEffect {
+  std::string_view name;
+  ForceEffect effect;
+};
+struct RecoilRumble {
+  std::uint16_t low, high;  // motor strengths, 0 to 65535
+  std::uint16_t lengthMs;
+};
+struct RecoilSet {
+  std::array<NamedEffect, 3> effects;
+  int count;
+  RecoilRumble rumble;
+};
+extern const std::array<RecoilSet, kForceSetCount> kRecoilSets;
 
 // Follows the device list after plug-ins and searches: the recoil sets move to the first
 // force-feedback device when theirs went away.

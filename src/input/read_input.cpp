@@ -18,11 +18,13 @@ constexpr float kMenuStep = 0.2f;
 // The pointer image is 15 pixels square; it stays whole on the screen.
 constexpr float kPointerSize = 15.0f;
 
-// What one device last said about the two axes, as amounts on each side.
+// What one device last said: the two axes as amounts on each side, and what it holds.
+// Held controls are kept per device, so that one unplugged lets go of what it held.
 struct DeviceAmounts {
   std::int32_t id = -1;
   InputDeviceKind kind = InputDeviceKind::Keyboard;
   float right = 0, left = 0, down = 0, up = 0;
+  std::int32_t turnLeft = 0, turnRight = 0, turnUp = 0, turnDown = 0, fire = 0;
   bool menuStickOut = false;  // the menu stick is out and has stepped
 };
 
@@ -34,9 +36,6 @@ struct InputState {
   std::uint32_t generation = 0;
   std::array<DeviceAmounts, kDevicesRead> devices{};
   int deviceCount = 0;
-  // The turn keys (held) and the fire button, whichever device they came from.
-  std::int32_t keyLeft = 0, keyRight = 0, keyUp = 0, keyDown = 0;
-  std::int32_t fire = 0;
 };
 InputState g_Input;
 std::array<InputEvent, kEventsPerRead> g_Events;
@@ -50,11 +49,12 @@ float Read(const float* setting, float fallback) { return setting ? *setting : f
 
 void ReleaseEverything() {
   for (DeviceAmounts& d : g_Input.devices) {
-    d.right = d.left = d.down = d.up = 0;
-    d.menuStickOut = false;
+    const std::int32_t id = d.id;
+    const InputDeviceKind kind = d.kind;
+    d = DeviceAmounts{};
+    d.id = id;
+    d.kind = kind;
   }
-  g_Input.keyLeft = g_Input.keyRight = g_Input.keyUp = g_Input.keyDown = 0;
-  g_Input.fire = 0;
 }
 
 // The first ten devices of the list, each keeping what it said before when it was read.
@@ -144,12 +144,12 @@ void Dispatch(DeviceAmounts& d, const InputEvent& e) {
         SetSides(Amount(d, e.value), d.down, d.up);
       }
       break;
-    case ACT_TURN_LEFT: g_Input.keyLeft = held; break;
-    case ACT_TURN_RIGHT: g_Input.keyRight = held; break;
-    case ACT_TURN_UP: g_Input.keyUp = held; break;
-    case ACT_TURN_DOWN: g_Input.keyDown = held; break;
+    case ACT_TURN_LEFT: d.turnLeft = held; break;
+    case ACT_TURN_RIGHT: d.turnRight = held; break;
+    case ACT_TURN_UP: d.turnUp = held; break;
+    case ACT_TURN_DOWN: d.turnDown = held; break;
     case ACT_FIRE:
-      if (!Asked(g_InputShell.menuShown)) g_Input.fire = held;
+      if (!Asked(g_InputShell.menuShown)) d.fire = held;
       break;
     case ACT_CHANGE_VIEW:
       if (pressed && !Asked(g_InputShell.menuShown)) g_InputValues.viewSwitch = 1;
@@ -206,10 +206,16 @@ void WriteOutputs() {
   }
   const float deadZone = JoystickSensitivity();
   auto counted = [](float amount, float threshold) { return amount > threshold ? amount : 0.0f; };
-  float aimX = float(g_Input.keyRight - g_Input.keyLeft), aimY = float(g_Input.keyUp - g_Input.keyDown);
-  float stickX = 0, stickY = 0;
+  // The turn keys count once each, whichever devices hold them.
+  std::int32_t turnLeft = 0, turnRight = 0, turnUp = 0, turnDown = 0, fire = 0;
+  float aimX = 0, aimY = 0, stickX = 0, stickY = 0;
   for (int i = 0; i < g_Input.deviceCount; ++i) {
     const DeviceAmounts& d = g_Input.devices[i];
+    turnLeft |= d.turnLeft;
+    turnRight |= d.turnRight;
+    turnUp |= d.turnUp;
+    turnDown |= d.turnDown;
+    fire |= d.fire;
     if (d.kind == InputDeviceKind::Mouse) {
       aimX += counted(d.right, 0) - counted(d.left, 0);
       aimY += counted(d.up, 0) - counted(d.down, 0);
@@ -218,11 +224,11 @@ void WriteOutputs() {
       stickY += counted(d.up, deadZone) - counted(d.down, deadZone);
     }
   }
-  out.aimX = aimX;
-  out.aimY = aimY;
+  out.aimX = aimX + float(turnRight - turnLeft);
+  out.aimY = aimY + float(turnUp - turnDown);
   out.joystickX = stickX;
   out.joystickY = stickY;
-  out.fire = g_Input.fire;
+  out.fire = fire;
 }
 
 }  // namespace
