@@ -6,6 +6,8 @@
 #include "assets/texture_pack.h"
 #include "platform/system.h"
 #include "core/kernels.h"
+#include "input/input.h"
+#include "world/input_values.h"
 
 Window* g_pWindow = nullptr;
 std::int32_t g_bActive = 0;
@@ -37,7 +39,12 @@ static_assert(int(DISPLAY_ERROR_NO_VIDEO) == ERROR_NO_DIRECT3D &&
 
 HRESULT AppInit(Window& window) {
   if (HRESULT hr = g_TexturePack.Open(kTexturePackName); FAILED(hr)) return hr;
-  // The input devices and sound come up here.
+  ConnectShellInput();
+  if (FAILED(InitInput())) {
+    ShowError(ERROR_INPUT);
+    return E_FAIL;
+  }
+  // Sound comes up here.
   ConnectDisplay({&g_Settings.fullScreen, &g_Settings.colorDepth, &g_Settings.displayMode,
                   &g_Settings.refreshRate,
                   [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
@@ -51,8 +58,10 @@ HRESULT AppInit(Window& window) {
 void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
   DeleteDisplayObjects();
-  // Sound, the input devices, then the in-game menu and the main menu tree are released
-  // here.
+  // Sound is released here.
+  ShutdownInput();
+  ResetWorldInput();
+  // The in-game menu and the main menu tree are released here.
 }
 
 void MeasureProcessorClock() {

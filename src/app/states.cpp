@@ -4,6 +4,7 @@
 #include "app/hiscore_page.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "input/input.h"
 
 std::int32_t g_GameState = GS_LOADING;
 MenuNode* g_pCurrentMenu = nullptr;
@@ -48,6 +49,7 @@ void EndMissionWhenDecided() {
   if (!g_ShellHooks.missionOutcome) return;
   const MissionOutcome outcome = g_ShellHooks.missionOutcome();
   if (outcome == MissionOutcome::Running) return;
+  StopForceEffects();
   g_MissionResult = outcome;
   g_ResultColor = outcome == MissionOutcome::Won ? kMissionWonColor : kMissionLostColor;
   g_GameState = GS_MISSION_END;
@@ -61,22 +63,24 @@ bool LastMissionOfEpisode() {
 
 // The intro is over (its time ran out or a key cut it short): on to the main menu.
 void EndIntro() {
-  g_pCurrentMenu = g_pMainMenu;  // input switches to the menu format here
+  g_pCurrentMenu = g_pMainMenu;
+  SetActionMap(ACTION_MAP_MENU, false);
   g_GameState = GS_PLAY;
 }
 
 // F1 from the menu back to the mission loaded behind it, at the skill the menu now shows.
 void ReturnToGame() {
   if (!g_pCurrentMenu || !g_bGameInProgress) return;
-  // Input switches from the menu format to the game format (re-enumerating) here, and
-  // the menu's skill line is rewritten ("Skill level: Novice" or "Skill level: Pro").
+  // The menu's skill line is rewritten here ("Skill level: Novice" or "Skill level: Pro").
   g_pCurrentMenu = nullptr;
+  SetActionMap(ACTION_MAP_GAME, true);
   g_Campaign.skill = g_Settings.menuSkill;
 }
 
 void EndBriefing() {
-  // Input re-enumerates in the game format here; the world queues a radio message from
-  // 3 to 7 and sets the F1 hint timer (4 s after an episode's first mission, else 0).
+  // The world queues a radio message from 3 to 7 and sets the F1 hint timer here (4 s
+  // after an episode's first mission, else 0).
+  SetActionMap(ACTION_MAP_GAME, true);
   g_GameState = GS_PLAY;
 }
 
@@ -89,7 +93,8 @@ void LeaveMissionEnd() {
   // The two continuous gun sounds stop here when they play.
   if (LastMissionOfEpisode()) {
     g_GameState = GS_EPISODE_END;
-    g_bGameInProgress = 0;  // input switches to the game format here
+    g_bGameInProgress = 0;
+    SetActionMap(ACTION_MAP_GAME, false);
     return;
   }
   BeginMission(1);
@@ -97,7 +102,8 @@ void LeaveMissionEnd() {
 
 void LeaveAbout() {
   // The about scroll goes back to its start and the about music stops on the next beat
-  // here; input selects the game and then the menu format, both re-enumerating.
+  // here.
+  SetActionMap(ACTION_MAP_MENU, true);
   g_GameState = GS_PLAY;
 }
 
@@ -107,11 +113,13 @@ void OpenHiScorePage() {
   // takes the first row.
   const HiScoreEntry fresh{{}, g_Campaign.score};
   ShowHiScoreTable(g_Campaign.episode, {&fresh, 1}, 0);
-  g_GameState = GS_HISCORE_ENTRY;  // both input formats are selected here
+  SetActionMap(ACTION_MAP_MENU, false);
+  g_GameState = GS_HISCORE_ENTRY;
 }
 
 // The tables are written, the menu goes up one level and the menu-back sound plays here.
 void LeaveHiScorePage() {
+  SetActionMap(ACTION_MAP_MENU, true);
   g_GameState = GS_PLAY;
   g_HiScorePage.title = kHiScoreTitle;
 }
@@ -122,7 +130,8 @@ void HandleHiScoreKey(WPARAM key) {
   } else if (!g_HiScorePage.viewing) {
     if (key == VK_RETURN) {
       CommitHiScoreName();
-      g_GameState = GS_PLAY;  // the input formats switch and the tables are written here
+      SetActionMap(ACTION_MAP_MENU, true);
+      g_GameState = GS_PLAY;  // the tables are written here
     }
   } else if (key == VK_RETURN || key == VK_SPACE) {
     ShowNextHiScoreTable();
@@ -144,6 +153,7 @@ void OpenAboutScreen() {
 }
 
 void FrameMove() {
+  ReadFrameInput();
   switch (g_GameState) {
     case GS_LOADING:
       g_GameState = GS_INTRO_START;
@@ -169,8 +179,10 @@ void FrameMove() {
       g_GameState = GS_MISSION_TITLE;
       break;
     case GS_MISSION_TITLE:
-      // Input switches to the game format as the briefing shows.
-      if (g_AppTimer.GetAppTime() > kMissionTitleSeconds) g_GameState = GS_MISSION_BRIEF;
+      if (g_AppTimer.GetAppTime() > kMissionTitleSeconds) {
+        SetActionMap(ACTION_MAP_GAME, false);
+        g_GameState = GS_MISSION_BRIEF;
+      }
       break;
     case GS_MISSION_BRIEF:  // the world stays frozen behind the briefing
     case GS_MISSION_END:

@@ -98,6 +98,12 @@ ActionMapId ActiveActionMap();
 // active map and writes g_InputValues; moves the display's pointer while it is shown.
 // Never waits; a device that was unplugged is dropped with its events.
 void ReadInput();
+// For the screens whose frame reads no actions (the intro, the briefing, the about
+// screen): empties every device's buffer, noting only the buttons pressed.
+void ReadButtonPresses();
+// Whether a controller or joystick button (or hat) went down in the last reading. A
+// controller has no keys: the screens waiting for any key take this for one.
+bool PadButtonPressed();
 
 // The controls screen's data. Devices: InputDevices() of platform/input_devices.h.
 inline constexpr int kMaxControlsPerAction = 4;

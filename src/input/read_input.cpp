@@ -36,6 +36,7 @@ struct InputState {
   std::uint32_t generation = 0;
   std::array<DeviceAmounts, kDevicesRead> devices{};
   int deviceCount = 0;
+  bool padPressed = false;  // in the last reading
 };
 InputState g_Input;
 std::array<InputEvent, kEventsPerRead> g_Events;
@@ -120,6 +121,11 @@ void StepMenuStick(DeviceAmounts& d, std::int32_t value) {
     }
   }
   d.menuStickOut = out;
+}
+
+bool IsPadPress(const DeviceAmounts& d, const InputEvent& e) {
+  return (d.kind == InputDeviceKind::Controller || d.kind == InputDeviceKind::Joystick) &&
+         e.control.type != ControlType::Axis && e.value == kControlPressed;
 }
 
 void Dispatch(DeviceAmounts& d, const InputEvent& e) {
@@ -286,12 +292,31 @@ void ReadInput() {
     DeviceAmounts& d = g_Input.devices[i];
     if (d.kind == InputDeviceKind::Mouse) d.right = d.left = d.down = d.up = 0;
   }
+  g_Input.padPressed = false;
   const std::uint32_t epoch = g_Input.mapEpoch;
   for (int i = 0; i < g_Input.deviceCount && epoch == g_Input.mapEpoch; ++i) {
     DeviceAmounts& d = g_Input.devices[i];
     const int count = TakeInputEvents(d.id, g_Events);
-    for (int k = 0; k < count && epoch == g_Input.mapEpoch; ++k)
+    for (int k = 0; k < count && epoch == g_Input.mapEpoch; ++k) {
+      g_Input.padPressed |= IsPadPress(d, g_Events[k]);
       if (!CaptureTakes(d.kind, g_Events[k])) Dispatch(d, g_Events[k]);
+    }
   }
   WriteOutputs();
 }
+
+void ReadButtonPresses() {
+  if (!g_Input.open) return;
+  PollInputDevices();
+  FollowDevices();
+  g_Input.padPressed = false;
+  for (int i = 0; i < g_Input.deviceCount; ++i) {
+    int count = 0;
+    do {
+      count = TakeInputEvents(g_Input.devices[i].id, g_Events);
+      for (int k = 0; k < count; ++k) g_Input.padPressed |= IsPadPress(g_Input.devices[i], g_Events[k]);
+    } while (count == kEventsPerRead);
+  }
+}
+
+bool PadButtonPressed() { return g_Input.padPressed; }
