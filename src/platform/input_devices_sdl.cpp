@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/input_devices_local.h"
+#include "platform/sdl_window_local.h"
 
 namespace {
 
@@ -427,10 +428,14 @@ void PollInputDevices() {
   State& s = Input();
   std::lock_guard guard(s.lock);
   if (!s.open) return;
-  SDL_PumpEvents();
-  // The window has no use for device events, and without a screen window nothing else
-  // would take them off the queue.
-  SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
+  // A screen window's pump has taken the events, and its messages were handled before
+  // this frame: pumping here could hand input a key whose message the window has yet to
+  // see. Without one, the devices pump, and take the device events off the queue that
+  // nothing else reads.
+  if (!ScreenWindowPumps()) {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
+  }
   bool changed = false;
   for (SDL_JoystickID instance : s.removed) {
     auto gone = std::find_if(s.devices.begin(), s.devices.end(),
