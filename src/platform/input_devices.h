@@ -116,7 +116,8 @@ void FlushInputEvents();
 void SetRelativeMouse(bool relative);
 
 // Names of keyboard keys as the bindings file writes them: the system's key names with
-// blanks as underscores ("Left", "Keypad_4", "Space"), "Key_<code>" for keys without one.
+// blanks as underscores ("Left", "Keypad_4", "Space"), "Key_<code>" for keys without a name
+// of their own.
 std::string KeyName(int key);
 // The key of a name (any case); −1 when there is none.
 int KeyFromName(std::string_view name);

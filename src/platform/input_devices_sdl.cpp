@@ -484,7 +484,8 @@ void SetRelativeMouse(bool relative) {
 std::string KeyName(int key) {
   if (key <= 0 || key >= kKeyCodeCount) return {};
   std::string name = SDL_GetScancodeName(static_cast<SDL_Scancode>(key));
-  if (name.empty()) return "Key_" + std::to_string(key);
+  // Keys without a name of their own, or sharing one with another key, go by number.
+  if (name.empty() || SDL_GetScancodeFromName(name.c_str()) != key) return "Key_" + std::to_string(key);
   std::replace(name.begin(), name.end(), ' ', '_');
   return name;
 }

@@ -194,6 +194,8 @@ TEST(KeyNames, ReadBackAsTheyAreWritten) {
   constexpr int kUnnamed = 100;  // the extra key of European keyboards, nameless to the system
   EXPECT_EQ(KeyName(kUnnamed), "Key_100");
   EXPECT_EQ(KeyFromName("key_100"), kUnnamed);
+  EXPECT_EQ(KeyName(SDL_SCANCODE_RETURN2), "Key_158") << "it shares its name with Return";
+  EXPECT_EQ(KeyFromName("Key_158"), SDL_SCANCODE_RETURN2);
   for (const char* nothing : {"", "Spacebar", "Key_0", "Key_44", "Key_9999", "Left Shift"})
     EXPECT_EQ(KeyFromName(nothing), -1) << nothing;
 }
