@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/temp_dir.h"
 #include "input/input_local.h"
@@ -45,6 +46,7 @@ class InputTest : public ::testing::Test {
     ASSERT_EQ(InitInput(bindingsPath), S_OK);
   }
   void TearDown() override {
+    pads_.clear();  // unplugged while the joystick support is still up
     ShutdownInput();
     ConnectInput({});
     ResetWorldInput();
@@ -94,12 +96,12 @@ class InputTest : public ::testing::Test {
     e.wheel.y = notches;
     SDL_PushEvent(&e);
   }
-  // Plugs in a device and lets input find it.
-  std::unique_ptr<VirtualPad> Plug(VirtualPad::Kind kind, bool motors = true) {
-    auto pad = std::make_unique<VirtualPad>(kind, motors);
-    EXPECT_TRUE(pad->plugged());
+  // Plugs in a device, kept until the test ends, and lets input find it.
+  VirtualPad* Plug(VirtualPad::Kind kind, bool motors = true) {
+    pads_.push_back(std::make_unique<VirtualPad>(kind, motors));
+    EXPECT_TRUE(pads_.back()->plugged());
     Frame();
-    return pad;
+    return pads_.back().get();
   }
   static int Index(ActionMapId map, std::int32_t number) { return FindAction(map, number); }
 
@@ -109,6 +111,9 @@ class InputTest : public ::testing::Test {
   std::int32_t forceFeedbackOn = 1;
   bool menuShown = false, episodeEnd = false, gunHidden = false;
   int gunChanges = 0, mainMenus = 0, pauseMenus = 0;
+
+ private:
+  std::vector<std::unique_ptr<VirtualPad>> pads_;
 };
 
 // A stick position in the game's steps (−10 to 10) as the driver's raw value.

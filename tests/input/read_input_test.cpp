@@ -85,8 +85,14 @@ class ReadInputTest : public InputTest {
     Frame();
   }
 
-  std::unique_ptr<VirtualPad> pad = Plug(VirtualPad::Controller);
-  std::unique_ptr<VirtualPad> stick = Plug(VirtualPad::Joystick);
+  void SetUp() override {
+    InputTest::SetUp();
+    pad = Plug(VirtualPad::Controller);
+    stick = Plug(VirtualPad::Joystick);
+  }
+
+  VirtualPad* pad = nullptr;
+  VirtualPad* stick = nullptr;
 };
 
 std::string Describe(const Row& row) {
@@ -253,7 +259,7 @@ TEST_F(InputTest, AControllerPluggedInOrOutDuringPlayIsTakenAndDropped) {
 }
 
 TEST_F(InputTest, OnlyTheFirstTenDevicesAreRead) {
-  std::vector<std::unique_ptr<VirtualPad>> sticks;
+  std::vector<VirtualPad*> sticks;
   for (int i = 0; i < 9; ++i) sticks.push_back(Plug(VirtualPad::Joystick));
   ASSERT_EQ(InputDevices().size(), 11u);
   sticks[8]->Button(0, true);  // the eleventh device
