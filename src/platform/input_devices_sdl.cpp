@@ -92,6 +92,8 @@ struct State {
   // the same lock on the same thread.
   std::recursive_mutex lock;
   bool open = false;
+  // The SDL parts this opened, to be closed again: joysticks with controllers, haptics.
+  bool joysticks = false, haptics = false;
   std::vector<std::unique_ptr<Device>> devices;
   std::vector<InputDeviceInfo> infos;  // what InputDevices hands out
   std::uint32_t generation = 0;
@@ -381,12 +383,12 @@ bool OpenInputDevices() {
   // The keyboard and mouse come as events: without them there is no input at all.
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
   // Without joystick support (or force feedback) the game still runs on keys and mouse.
-  SDL_InitSubSystem(kSubsystems);
-  SDL_InitSubSystem(SDL_INIT_HAPTIC);
+  s.joysticks = SDL_InitSubSystem(kSubsystems) == 0;
+  s.haptics = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   SDL_AddEventWatch(WatchEvent, nullptr);
   s.open = true;
   AddFixedDevices(s);
-  if (SDL_WasInit(SDL_INIT_JOYSTICK)) ScanDevices(s);
+  if (s.joysticks) ScanDevices(s);
   s.removed.clear();
   Publish(s);
   return true;
@@ -404,8 +406,9 @@ void CloseInputDevices() {
   s.scanPending = false;
   s.open = false;
   Publish(s);
-  SDL_QuitSubSystem(SDL_INIT_HAPTIC);
-  SDL_QuitSubSystem(kSubsystems);
+  if (s.haptics) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+  if (s.joysticks) SDL_QuitSubSystem(kSubsystems);
+  s.joysticks = s.haptics = false;
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
@@ -414,7 +417,7 @@ void SearchInputDevices() {
   std::lock_guard guard(s.lock);
   if (!s.open) return;
   CloseJoysticks(s);
-  if (SDL_WasInit(SDL_INIT_JOYSTICK)) {
+  if (s.joysticks) {
     // Devices plugged in since the last poll are found by the scan itself.
     SDL_JoystickUpdate();
     ScanDevices(s);
@@ -448,7 +451,7 @@ void PollInputDevices() {
     changed = true;
   }
   s.removed.clear();
-  if (s.scanPending && SDL_WasInit(SDL_INIT_JOYSTICK)) {
+  if (s.scanPending && s.joysticks) {
     const std::size_t before = s.devices.size();
     ScanDevices(s);
     changed = changed || s.devices.size() != before;
