@@ -10,6 +10,8 @@
 #include "diag/processor.h"
 #include "platform/system.h"
 #include "core/kernels.h"
+#include "input/input.h"
+#include "world/input_values.h"
 
 Window* g_pWindow = nullptr;
 std::int32_t g_bActive = 0;
@@ -42,7 +44,11 @@ static_assert(int(DISPLAY_ERROR_NO_VIDEO) == ERROR_NO_DIRECT3D &&
 
 HRESULT AppInit(Window& window) {
   if (HRESULT hr = g_TexturePack.Open(kTexturePackName); FAILED(hr)) return hr;
-  // The input devices come up here.
+  ConnectShellInput();
+  if (FAILED(InitInput())) {
+    ShowError(ERROR_INPUT);
+    return E_FAIL;
+  }
   BringUpSound();
   ConnectDisplay({&g_Settings.fullScreen, &g_Settings.colorDepth, &g_Settings.displayMode,
                   &g_Settings.refreshRate,
@@ -58,7 +64,9 @@ void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
   DeleteDisplayObjects();
   ReleaseSound();
-  // The input devices, then the in-game menu and the main menu tree are released here.
+  ShutdownInput();
+  ResetWorldInput();
+  // The in-game menu and the main menu tree are released here.
 }
 
 void MeasureProcessorClock() {

@@ -100,11 +100,12 @@ inline constexpr char kLoadingNotice[] = "Loading, please wait...";  // at (230,
 struct ShellHooks {
   // Builds the next mission of the episode (advance 1) or the current one again (0).
   std::function<HRESULT(int advance)> startMission;
-  // One frame of the world: input, guns, scenery, objects, waiting aircraft, hits.
+  // One frame of the world: guns, scenery, objects, waiting aircraft, hits. The shell has
+  // read input into g_InputValues just before (world/input_values.h).
   std::function<void()> updateFrame;
   // The mission's end rules, asked after each update of play.
   std::function<MissionOutcome()> missionOutcome;
-  // One frame of the menu shown.
+  // One frame of the menu shown, after the shell read input; it clears the menu flags.
   std::function<void()> updateMenu;
   // Draws one whole frame of the scene; the shell presents it.
   std::function<void(Scene)> drawScene;

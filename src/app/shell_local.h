@@ -28,3 +28,10 @@ void StartMissionMusic();
 void StopGunLoops();
 void PlayAboutMusic();
 void StopAboutMusic();
+// Hands input the settings, the questions and the menu openings it needs, and the world
+// its force-feedback function.
+void ConnectShellInput();
+// The devices read as the state needs at the start of a frame: as actions where the
+// frame update or a menu runs, only for a press of any controller button on the screens
+// that wait for any key (where it counts as one).
+void ReadFrameInput();

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/shell_local.h"
 #include "audio/sound_fx.h"
+#include "input/input.h"
 #include "world/sound_hooks.h"
 
 std::int32_t g_GameState = GS_LOADING;
@@ -51,7 +52,8 @@ void UpdateIntroStart() {
 
 // The intro is over (its time ran out or a key cut it short): on to the main menu.
 void EndIntro() {
-  g_pCurrentMenu = g_pMainMenu;  // input switches to the menu format here
+  g_pCurrentMenu = g_pMainMenu;
+  SetActionMap(ACTION_MAP_MENU, false);
   g_GameState = GS_PLAY;
 }
 
@@ -70,6 +72,7 @@ void EndMissionWhenDecided() {
   if (!g_ShellHooks.missionOutcome) return;
   const MissionOutcome outcome = g_ShellHooks.missionOutcome();
   if (outcome == MissionOutcome::Running) return;
+  StopForceEffects();
   g_MissionResult = outcome;
   g_ResultColor = outcome == MissionOutcome::Won ? kMissionWonColor : kMissionLostColor;
   g_GameState = GS_MISSION_END;
@@ -87,9 +90,9 @@ void UpdatePlay() {
 // F1 from the menu back to the mission loaded behind it, at the skill the menu now shows.
 void ReturnToGame() {
   if (!g_pCurrentMenu || !g_bGameInProgress) return;
-  // Input switches from the menu format to the game format (re-enumerating) here, and
-  // the menu's skill line is rewritten ("Skill level: Novice" or "Skill level: Pro").
+  // The menu's skill line is rewritten here ("Skill level: Novice" or "Skill level: Pro").
   g_pCurrentMenu = nullptr;
+  SetActionMap(ACTION_MAP_GAME, true);
   g_Campaign.skill = g_Settings.menuSkill;
 }
 
@@ -110,15 +113,18 @@ void UpdateMissionStart() {
 }
 
 void UpdateMissionTitle() {
-  // Input switches to the game format as the briefing shows.
-  if (g_AppTimer.GetAppTime() > kMissionTitleSeconds) g_GameState = GS_MISSION_BRIEF;
+  if (g_AppTimer.GetAppTime() > kMissionTitleSeconds) {
+    SetActionMap(ACTION_MAP_GAME, false);
+    g_GameState = GS_MISSION_BRIEF;
+  }
 }
 
 Scene ShowMissionTitle() { return Scene::MissionTitle; }
 
 void BriefingKey(WPARAM, bool) {
-  // Input re-enumerates in the game format here; the world queues a radio message from
-  // 3 to 7 and sets the F1 hint timer (4 s after an episode's first mission, else 0).
+  // The world queues a radio message from 3 to 7 and sets the F1 hint timer here (4 s
+  // after an episode's first mission, else 0).
+  SetActionMap(ACTION_MAP_GAME, true);
   g_GameState = GS_PLAY;
 }
 
@@ -138,7 +144,8 @@ void MissionEndKey(WPARAM, bool) {
   StopGunLoops();
   if (LastMissionOfEpisode()) {
     g_GameState = GS_EPISODE_END;
-    g_bGameInProgress = 0;  // input switches to the game format here
+    g_bGameInProgress = 0;
+    SetActionMap(ACTION_MAP_GAME, false);
     return;
   }
   BeginMission(1);
@@ -153,9 +160,9 @@ void AboutKey(WPARAM, bool click) {
     g_bAboutClickNoted = 1;
     return;
   }
-  // The about scroll goes back to its start here; input selects the game and then the
-  // menu format, both re-enumerating.
+  // The about scroll goes back to its start here.
   StopAboutMusic();
+  SetActionMap(ACTION_MAP_MENU, true);
   g_GameState = GS_PLAY;
 }
 
@@ -167,12 +174,14 @@ void EpisodeEndKey(WPARAM, bool) {
   // takes the first row.
   const HiScoreEntry fresh{{}, g_Campaign.score};
   ShowHiScoreTable(g_Campaign.episode, {&fresh, 1}, 0);
-  g_GameState = GS_HISCORE_ENTRY;  // both input formats are selected here
+  SetActionMap(ACTION_MAP_MENU, false);
+  g_GameState = GS_HISCORE_ENTRY;
 }
 
 // The tables are written and the menu goes up one level here.
 void LeaveHiScorePage() {
   PlaySegment(SEG_BUTTON1);
+  SetActionMap(ACTION_MAP_MENU, true);
   g_GameState = GS_PLAY;
   g_HiScorePage.title = kHiScoreTitle;
 }
@@ -183,7 +192,8 @@ void HiScoreKey(WPARAM key, bool) {
   } else if (!g_HiScorePage.viewing) {
     if (key == VK_RETURN) {
       CommitHiScoreName();
-      g_GameState = GS_PLAY;  // the input formats switch and the tables are written here
+      SetActionMap(ACTION_MAP_MENU, true);
+      g_GameState = GS_PLAY;  // the tables are written here
     }
   } else if (key == VK_RETURN || key == VK_SPACE) {
     ShowNextHiScoreTable();
@@ -246,6 +256,7 @@ void OpenAboutScreen() {
 }
 
 void FrameMove() {
+  ReadFrameInput();
   if (const auto update = CurrentState().update) update();
 }
 

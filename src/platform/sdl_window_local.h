@@ -11,6 +11,10 @@
 // device can make its context on it; null for a headless or destroyed window.
 SDL_Window* ScreenWindowHandle(Window& window);
 
+// Whether a screen window is open: its message pump takes SDL's events, so the input
+// devices (which hear every event as it is made) need not pump them themselves.
+bool ScreenWindowPumps();
+
 // Appends the messages one SDL event becomes, in the order the procedure should see them
 // (a key's WM_KEYDOWN before its WM_CHAR).
 void TranslateEvent(const SDL_Event& event, std::vector<Message>& out);

@@ -101,9 +101,13 @@ void AppendCharacters(const char* text, std::size_t length, std::vector<Message>
   }
 }
 
+// Screen windows that are open, and so pump SDL's events.
+int g_openScreenWindows = 0;
+
 class SdlWindow final : public Window {
  public:
   explicit SdlWindow(SDL_Window* window) : window_(window), id_(SDL_GetWindowID(window)) {
+    ++g_openScreenWindows;
     SDL_GetWindowSize(window_, &width_, &height_);
     SDL_StartTextInput();
   }
@@ -157,6 +161,7 @@ class SdlWindow final : public Window {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
+    --g_openScreenWindows;
   }
 
   SDL_Window* window_;
@@ -233,6 +238,8 @@ void ApplyMinimumSize(Window& window) {
       handle && info.minTrackWidth > 0 && info.minTrackHeight > 0)
     SDL_SetWindowMinimumSize(handle, info.minTrackWidth, info.minTrackHeight);
 }
+
+bool ScreenWindowPumps() { return g_openScreenWindows > 0; }
 
 SDL_Window* ScreenWindowHandle(Window& window) {
   auto* screen = dynamic_cast<SdlWindow*>(&window);

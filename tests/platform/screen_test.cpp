@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/input_devices.h"
 #include "platform/sdl_window_local.h"
 #include "platform/window.h"
 
@@ -163,4 +164,35 @@ TEST_F(ScreenWindow, ClosingEndsThroughDestroy) {
   int width = 0, height = 0;
   window->ClientSize(width, height);
   EXPECT_EQ(width, 640) << "the size outlives the window";
+}
+
+TEST_F(ScreenWindow, TheInputDevicesHearTheWindowsKeysAndPointerToo) {
+  ASSERT_TRUE(OpenInputDevices());
+  Push(Key(SDLK_SPACE, SDL_SCANCODE_SPACE));
+  SDL_Event motion = Event(SDL_MOUSEMOTION);
+  motion.motion.windowID = SDL_GetWindowID(handle);
+  motion.motion.x = 160;
+  motion.motion.y = 360;
+  motion.motion.xrel = 3;
+  motion.motion.yrel = -2;
+  Push(motion);
+  Message m;
+  ASSERT_TRUE(WaitFor(WM_KEYDOWN, m)) << "the window's messages are as before";
+  EXPECT_EQ(m.wParam, VK_SPACE);
+
+  PollInputDevices();
+  std::vector<InputEvent> events(kInputBufferSize);
+  ASSERT_EQ(TakeInputEvents(kKeyboardDevice, events), 1);
+  EXPECT_EQ(events[0].control, (InputControl{ControlType::Key, KEY_SPACE}));
+  ASSERT_EQ(TakeInputEvents(kMouseDevice, events), 2);
+  EXPECT_EQ(events[0].value, 3);
+  EXPECT_EQ(events[1].value, -2);
+  EXPECT_FLOAT_EQ(events[1].pointerX, 0.25f) << "where the pointer is over the window";
+  EXPECT_FLOAT_EQ(events[1].pointerY, 0.75f);
+
+  SetRelativeMouse(true);
+  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  SetRelativeMouse(false);
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  CloseInputDevices();
 }

@@ -1,0 +1,275 @@
+// The player's bindings: the text file they live in, and capturing a new control.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "input/input_local.h"
+#include "platform/system.h"
+
+Bindings g_Bindings = DefaultBindings();
+std::string g_BindingsPath = kBindingsFileName;
+
+namespace {
+
+constexpr std::array<std::string_view, ACTION_MAP_COUNT> kMapTokens = {"game", "menu"};
+constexpr std::array<std::string_view, kInputDeviceKindCount> kKindTokens = {"keyboard", "mouse", "controller",
+                                                                             "joystick"};
+
+// A mouse axis must travel this far (pixels) and a stick this far from the middle before
+// a capture takes it, so that a nudge does not bind anything.
+constexpr int kCaptureMouseTravel = 40;
+constexpr int kCaptureStickTravel = 7;
+
+template <std::size_t N>
+int IndexOf(const std::array<std::string_view, N>& tokens, std::string_view token) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (tokens[i] == token) return static_cast<int>(i);
+  return -1;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Map, kind, action and the controls, plus one more to notice a line with too many.
+constexpr std::size_t kMaxFields = 3 + kMaxControlsPerAction + 1;
+
+std::size_t SplitFields(std::string_view line, std::array<std::string_view, kMaxFields>& fields) {
+  std::size_t count = 0, i = 0;
+  while (i < line.size() && count < fields.size()) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    fields[count++] = line.substr(start, i - start);
+  }
+  return count;
+}
+
+int ActionNumberOf(std::string_view field) {
+  if (field.empty() || field.size() > 3) return -1;
+  int n = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// One line read over the bindings; the reason it is damaged otherwise.
+std::string_view ReadLine(std::string_view line, Bindings& bindings) {
+  std::array<std::string_view, kMaxFields> fields;
+  const std::size_t count = SplitFields(line, fields);
+  if (count < 3) return "a line needs a map, a device and an action";
+  const int map = IndexOf(kMapTokens, fields[0]);
+  if (map < 0) return "unknown action map";
+  const int kind = IndexOf(kKindTokens, fields[1]);
+  if (kind < 0) return "unknown device";
+  const ActionMapId mapId = ActionMapId(map);
+  const InputDeviceKind kindId = InputDeviceKind(kind);
+  const int index = FindAction(mapId, ActionNumberOf(fields[2]));
+  if (index < 0) return "no such action in this map";
+  if (IsActionFixed(mapId, index, kindId)) return "this action's controls cannot be changed";
+  if (count > 3 + kMaxControlsPerAction) return "too many controls for one action";
+
+  Binding fresh;
+  for (std::size_t f = 3; f < count; ++f) {
+    const std::optional<InputControl> control = ParseControlToken(kindId, fields[f]);
+    if (!control) return "unknown control";
+    if (!ControlFits(mapId, index, kindId, *control)) return "the control does not fit the action";
+    if (fresh.Holds(*control)) return "a control is named twice";
+    fresh.controls[fresh.count++] = *control;
+  }
+  const int actions = ActionCount(mapId);
+  for (int other = 0; other < actions; ++other)
+    for (const InputControl& c : fresh.Controls())
+      if (other != index && IsActionFixed(mapId, other, kindId) && bindings.Of(mapId, kindId, other).Holds(c))
+        return "a control belongs to an action that cannot be changed";
+  for (int other = 0; other < actions; ++other)
+    for (const InputControl& c : fresh.Controls()) bindings.Of(mapId, kindId, other).Remove(c);
+  bindings.Of(mapId, kindId, index) = fresh;
+  return {};
+}
+
+// Reads at most the file's limit and one byte more, to tell a file that is too long.
+// Never blocks on a pipe or device standing under the name.
+bool ReadSmallFile(const std::string& path, std::string& text, bool& exists) {
+  exists = false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  exists = ok;
+  text.assign(kMaxBindingsFileSize + 1, '\0');
+  std::size_t size = 0;
+  while (ok && size < text.size()) {
+    const ssize_t n = read(fd, text.data() + size, text.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    size += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  text.resize(size);
+  return ok;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The file replaced whole: a new one beside it, then a rename, so a failure part-way
+// leaves the old file as it was.
+HRESULT ReplaceFile(const std::string& path, std::string_view bytes) {
+  mode_t mode = 0644;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return E_FAIL;
+    // The player made it read-only: it stays as it is.
+    if (!(info.st_mode & S_IWUSR)) return E_ACCESSDENIED;
+    mode = info.st_mode & 07777;
+  }
+  const std::string fresh = path + ".new";
+  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return E_FAIL;
+  bool written = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || rename(fresh.c_str(), path.c_str()) != 0) {
+    unlink(fresh.c_str());
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+struct Capture {
+  CaptureResult result;
+  ActionMapId map = ACTION_MAP_GAME;
+  int index = -1;
+  int slot = 0;
+  std::array<int, 2> mouseTravel{};
+};
+Capture g_Capture;
+
+// Whether the event is a clear use of a control of the action's shape.
+bool CaptureWorthy(InputDeviceKind kind, const InputEvent& e, ActionShape shape) {
+  if (shape == ActionShape::Button) return e.control.type != ControlType::Axis && e.value == kControlPressed;
+  if (e.control.type != ControlType::Axis) return false;
+  if (kind != InputDeviceKind::Mouse) return std::abs(e.value) >= kCaptureStickTravel;
+  if (e.control.index == MOUSE_WHEEL) return e.value != 0;
+  int& travel = g_Capture.mouseTravel[e.control.index];
+  travel += std::abs(e.value);
+  return travel >= kCaptureMouseTravel;
+}
+
+}  // namespace
+
+void ReadBindingsText(std::string_view text, Bindings& bindings, const BindingsProblem& problem) {
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++lineNumber;
+    if (line.size() > kMaxBindingsLineLength) {
+      problem(lineNumber, "the line is too long");
+      continue;
+    }
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    if (const std::string_view why = ReadLine(line, bindings); !why.empty()) problem(lineNumber, why);
+  }
+}
+
+std::string WriteBindingsText(const Bindings& bindings) {
+  std::string text =
+      "# FLAKTON controls, rewritten by the game whenever they change.\n"
+      "# Each line: action map (game or menu), device (keyboard, mouse, controller or\n"
+      "# joystick), action number, then the controls that work it, separated by blanks.\n"
+      "# A line without controls leaves the action without one on that device; an action\n"
+      "# without a line keeps its default controls.\n";
+  for (int map = 0; map < ACTION_MAP_COUNT; ++map) {
+    const ActionMapId mapId = ActionMapId(map);
+    const std::span<const ActionDesc> table = ActionTable(mapId);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      std::string lines;
+      for (int kind = 0; kind < kInputDeviceKindCount; ++kind) {
+        const Binding& now = bindings.Of(mapId, InputDeviceKind(kind), static_cast<int>(i));
+        if (table[i].fixed[kind] || (now.count == 0 && table[i].defaults[kind].count == 0)) continue;
+        lines += std::string(kMapTokens[map]) + " " + std::string(kKindTokens[kind]) + " " +
+                 std::to_string(table[i].number);
+        for (const InputControl& c : now.Controls()) lines += " " + ControlToken(InputDeviceKind(kind), c);
+        lines += "\n";
+      }
+      if (!lines.empty())
+        text += "\n# " + std::string(kMapTokens[map]) + " " + std::to_string(table[i].number) + ": " +
+                std::string(table[i].name) + "\n" + lines;
+    }
+  }
+  return text;
+}
+
+void LoadBindings() {
+  g_Bindings = DefaultBindings();
+  std::string text;
+  bool exists = false;
+  if (!ReadSmallFile(g_BindingsPath, text, exists)) {
+    DebugOutput(g_BindingsPath + ": cannot be read; the default controls stand\n");
+    return;
+  }
+  if (!exists) return;
+  if (text.size() > kMaxBindingsFileSize) {
+    DebugOutput(g_BindingsPath + ": larger than any bindings file; the default controls stand\n");
+    return;
+  }
+  ReadBindingsText(text, g_Bindings, [](int line, std::string_view why) {
+    DebugOutput(g_BindingsPath + ":" + std::to_string(line) + ": " + std::string(why) +
+                "; the defaults stand for it\n");
+  });
+}
+
+HRESULT SaveBindings() { return ReplaceFile(g_BindingsPath, WriteBindingsText(g_Bindings)); }
+
+HRESULT ResetBindings() {
+  g_Bindings = DefaultBindings();
+  return SaveBindings();
+}
+
+void BeginCapture(ActionMapId map, int index, int slot) {
+  if (index < 0 || index >= ActionCount(map) || slot < 0) return;
+  g_Capture = Capture{};
+  g_Capture.result.state = CaptureState::Waiting;
+  g_Capture.map = map;
+  g_Capture.index = index;
+  g_Capture.slot = slot;
+}
+
+void CancelCapture() {
+  if (g_Capture.result.state == CaptureState::Waiting) g_Capture.result.state = CaptureState::Cancelled;
+}
+
+CaptureResult CaptureStatus() { return g_Capture.result; }
+
+bool CaptureTakes(InputDeviceKind kind, const InputEvent& e) {
+  if (g_Capture.result.state != CaptureState::Waiting) return false;
+  if (kind == InputDeviceKind::Keyboard && e.control == InputControl{ControlType::Key, KEY_ESCAPE}) {
+    if (e.value == kControlPressed) g_Capture.result.state = CaptureState::Cancelled;
+    return true;
+  }
+  if (!CaptureWorthy(kind, e, ActionAt(g_Capture.map, g_Capture.index).shape)) return true;
+  // A control of a fixed action, or one the action cannot take on that device, leaves the
+  // capture waiting for another.
+  if (!BindControl(g_Bindings, g_Capture.map, g_Capture.index, kind, g_Capture.slot, e.control)) return true;
+  g_Capture.result = {CaptureState::Done, kind, e.control};
+  SaveBindings();
+  return true;
+}
