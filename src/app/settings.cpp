@@ -11,6 +11,8 @@
 #include <climits>
 #include <variant>
 
+#include "platform/file.h"
+
 Settings g_Settings;
 
 namespace {
@@ -70,17 +72,6 @@ ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t count) {
   return static_cast<ssize_t>(done);
 }
 
-bool WriteFully(int fd, const unsigned char* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, buffer + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -106,23 +97,6 @@ int OpenRegularFile(const std::string& path, struct stat& info) {
     return -1;
   }
   return fd;
-}
-
-// The new settings, then whatever the old file held beyond them.
-bool WriteSettingsFile(int out, int old) {
-  std::array<unsigned char, kSettingsFileSize> head;
-  for (std::size_t i = 0; i < kFileLayout.size(); ++i)
-    WriteLittleEndian(&head[4 * i], Bits(g_Settings, kFileLayout[i]));
-  if (!WriteFully(out, head.data(), head.size())) return false;
-  if (old < 0) return true;
-  if (lseek(old, static_cast<off_t>(kSettingsFileSize), SEEK_SET) < 0) return false;
-  std::array<unsigned char, 64 * 1024> chunk;
-  for (;;) {
-    ssize_t n = ReadFully(old, chunk.data(), chunk.size());
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteFully(out, chunk.data(), static_cast<std::size_t>(n))) return false;
-  }
 }
 
 }  // namespace
@@ -153,25 +127,12 @@ HRESULT LoadSettings(const std::string& path) {
 }
 
 HRESULT SaveSettings(const std::string& path) {
-  struct stat info;
-  FileDescriptor old(OpenRegularFile(path, info));
-  if (old.get() < 0 && errno != ENOENT) return E_FAIL;  // its tail could not be kept
-  mode_t mode = 0644;
-  if (old.get() >= 0) {
-    if (access(path.c_str(), W_OK) != 0) return E_ACCESSDENIED;
-    mode = info.st_mode & 07777;
-  }
-
-  const std::string fresh = path + ".new";
-  int out = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (out < 0) return E_FAIL;
-  bool written = fchmod(out, mode) == 0 && WriteSettingsFile(out, old.get()) && fsync(out) == 0;
-  written = close(out) == 0 && written;
-  if (!written || rename(fresh.c_str(), path.c_str()) != 0) {
-    unlink(fresh.c_str());
-    return E_FAIL;
-  }
-  return S_OK;
+  std::array<std::byte, kSettingsFileSize> head;
+  for (std::size_t i = 0; i < kFileLayout.size(); ++i)
+    WriteLittleEndian(reinterpret_cast<unsigned char*>(&head[4 * i]), Bits(g_Settings, kFileLayout[i]));
+  ReplaceOptions options;
+  options.keepTailFrom = kSettingsFileSize;
+  return WriteFileReplacing(path, head, options);
 }
 
 void ParseCommandLine(std::string_view text) {

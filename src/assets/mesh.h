@@ -109,8 +109,8 @@ HRESULT LoadXMeshFromMemory(std::span<const std::byte> file, std::uint32_t fvf, 
 // The .x bytes of the named stream of an open pack. E_NOTFOUND when "xdata" or the stream
 // is missing, E_FAIL when the stream is shorter than its count says.
 HRESULT ReadMeshPackFile(StoreStorage* root, std::string_view name, std::vector<std::byte>& file);
-// Reads the pack into memory from the working directory, else from DataDirectory(): the
-// first of the two files that exists is used, and no lock is kept on it. Null when neither
+// Reads the pack into memory from the first of DataFileCandidates (the working directory,
+// then the data folder) that exists, and no lock is kept on it. Null when neither
 // exists or the one found is not a compound file. Close it with StoreCloseStorage.
 StoreStorage* OpenMeshPack(const std::string& packName);
 // The stream names in the pack's order.

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "assets/mesh.h"
+#include "platform/file.h"
 #include "platform/system.h"
 #include "store/compound.h"
 
@@ -20,7 +21,7 @@ HRESULT ReadMeshPackFile(StoreStorage* root, std::string_view name, std::vector<
 }
 
 StoreStorage* OpenMeshPack(const std::string& packName) {
-  for (const std::string& path : {packName, DataDirectory() + "/" + packName})
+  for (const std::string& path : DataFileCandidates(packName))
     if (const std::unique_ptr<MappedFile> file = MappedFile::Open(path)) return StoreOpenBytes(file->Bytes());
   return nullptr;
 }

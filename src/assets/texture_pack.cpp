@@ -5,6 +5,7 @@
 #include <new>
 #include <numeric>
 
+#include "platform/file.h"
 #include "platform/system.h"
 
 namespace {
@@ -62,11 +63,9 @@ HRESULT TexturePack::Open(const std::string& packName) {
   if (std::span<const std::byte> resource = FindResource("RCDATA", packName); !resource.empty())
     return OpenBytes(resource);
 
-  std::unique_ptr<MappedFile> file = MappedFile::Open(packName);
-  if (!file && packName.front() != '/') {
-    const std::string dataDir = DataDirectory();
-    if (!dataDir.empty()) file = MappedFile::Open(dataDir + "/" + packName);
-  }
+  std::unique_ptr<MappedFile> file;
+  for (const std::string& path : DataFileCandidates(packName))
+    if ((file = MappedFile::Open(path))) break;
   if (!file) return E_NOTFOUND;
   const HRESULT hr = OpenBytes(file->Bytes());
   if (SUCCEEDED(hr)) file_ = std::move(file);

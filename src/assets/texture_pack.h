@@ -31,8 +31,8 @@ class TexturePack {
   TexturePack& operator=(const TexturePack&) = delete;
 
   // Closes what was open, then takes the RCDATA resource of this name when the executable
-  // carries one (no file is opened then), else maps the file of this name from the working
-  // directory, else from DataDirectory(). E_NOTFOUND when there is no such pack, E_FAIL
+  // carries one (no file is opened then), else maps the first of DataFileCandidates (the
+  // working directory, then the data folder) that maps. E_NOTFOUND when there is no such pack, E_FAIL
   // when the one found is damaged (it is then not used), E_INVALIDARG for an empty name.
   HRESULT Open(const std::string& packName);
   // Takes a pack that already lies in memory; the bytes must outlive the pack.

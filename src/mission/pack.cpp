@@ -4,6 +4,7 @@
 
 #include "mission/gost_local.h"
 #include "mission/pack_key_local.h"
+#include "platform/file.h"
 #include "platform/system.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string LoadPackScript(const std::string& packPath, std::string_view name) {
 }
 
 std::vector<std::string> MissionPackSearchPath() {
-  return {kMissionPackName, DataDirectory() + "/" + kMissionPackName};
+  return DataFileCandidates(kMissionPackName);
 }
 
 std::string LoadPackScriptFromFirst(std::span<const std::string> packPaths, std::string_view name) {

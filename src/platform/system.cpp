@@ -1,5 +1,5 @@
-// Message boxes, debugger output, file mapping, the time-stamp counter rate, process
-// priority and the data folder.
+// Message boxes, debugger output, file mapping, the time-stamp counter rate and process
+// priority.
 #include "platform/system.h"
 
 #include <SDL.h>
@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -119,18 +117,4 @@ void SetHighPriority(bool high) {
     setpriority(PRIO_PROCESS, 0, normal);
     raised = false;
   }
-}
-
-std::string DataDirectory() {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    fs::path prefix = exe.parent_path().parent_path();
-    // The build tree puts programs in bin/ (tests in tests/) beside data/; an
-    // installation puts the program in bin/ beside share/flakton/.
-    for (const fs::path& candidate : {prefix / "data", prefix / "share" / "flakton"})
-      if (fs::is_directory(candidate, error)) return candidate.string();
-  }
-  return FLAK_DATA_DIR;
 }

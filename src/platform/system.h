@@ -40,6 +40,3 @@ class MappedFile {
 std::uint64_t MeasureTicksPerMillisecond();
 // Best effort: raise or restore the process priority.
 void SetHighPriority(bool high);
-
-// The folder the build or the installation put the game's packs and data in.
-std::string DataDirectory();

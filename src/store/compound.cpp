@@ -14,6 +14,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/file.h"
 #include "store/cfb_format_local.h"
 
 namespace {
@@ -58,17 +59,6 @@ void Unregister(FileKey key) {
   }
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size < 0 ||
@@ -88,44 +78,15 @@ bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-// Where no new file can be made beside the old one (a folder we may not write in), the
-// open file itself is rewritten: better than losing the changes.
-bool WriteInPlace(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
-}
-
 // Replaces `path` with `bytes` in one rename, so a crash leaves the old file or the new
 // one, never a mixture. The new file is locked before it takes the name, so no other
-// process can open it before this one is done.
-bool ReplaceFile(const std::string& path, int lockedFd, const std::vector<std::uint8_t>& bytes,
-                 mode_t mode) {
-  const std::size_t slash = path.rfind('/');  // the path is absolute
-  const std::string dir = path.substr(0, slash + 1);
-  const std::string temp =
-      dir + "." + path.substr(slash + 1) + ".tmp-" + std::to_string(::getpid());
-  ::unlink(temp.c_str());  // left by an earlier process of the same number
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return WriteInPlace(lockedFd, bytes);
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  const bool ok = ::fchmod(fd, mode & 07777) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0 &&
-                  ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-  } else if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-             dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  ::close(fd);
-  return ok;
+// process can open it before this one is done; where no new file can be made beside the
+// old one (a folder we may not write in), the open file itself is rewritten: better than
+// losing the changes.
+bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  ReplaceOptions options;
+  options.inPlaceWhenFolderIsReadOnly = true;
+  return SUCCEEDED(WriteFileReplacing(path, std::as_bytes(std::span(bytes)), options));
 }
 
 struct OpenFile {
@@ -141,12 +102,8 @@ struct OpenFile {
   void Close() {
     if (closed) return;
     closed = true;
-    if (!readOnly && dirty) {
-      struct stat st {};
-      const mode_t mode = ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
-      // A failed write leaves the previous file whole; there is no one to tell.
-      ReplaceFile(path, fd, cfb::Serialize(*root), mode);
-    }
+    // A failed write leaves the previous file whole; there is no one to tell.
+    if (!readOnly && dirty) ReplaceFile(path, cfb::Serialize(*root));
     if (fd >= 0) ::close(fd);
     fd = -1;
     if (registered) Unregister(key);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "assets/texture_pack.h"
-#include "platform/system.h"
+#include "platform/file.h"
 
 namespace {
 

@@ -89,11 +89,6 @@ TEST(MessageBox, GoesToStandardErrorWhenAsked) {
             "Flakor3D: Could not create input objects.\nCPU : 1000MHz\n");
 }
 
-TEST(DataDirectory, IsTheBuildTreesDataFolder) {
-  EXPECT_TRUE(std::filesystem::equivalent(DataDirectory(), std::string(FLAK_BUILD_DIR) + "/data"))
-      << DataDirectory();
-}
-
 TEST(TicksPerMillisecond, IsMeasuredOnX86) {
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_GT(MeasureTicksPerMillisecond(), 0u);

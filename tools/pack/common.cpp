@@ -1,12 +1,12 @@
 #include "common.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+
+#include "platform/file.h"
 
 namespace fs = std::filesystem;
 
@@ -53,21 +53,7 @@ bool ReadFile(const fs::path& path, std::vector<std::byte>& bytes, std::uint64_t
 }
 
 bool WriteFileAtomically(const fs::path& path, std::span<const std::byte> bytes) {
-  // The process id keeps two runs writing the same target from sharing a temporary.
-  const fs::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !out.flush()) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+  return SUCCEEDED(WriteFileReplacing(path.string(), bytes));
 }
 
 bool FilesOfFolder(const char* tool, const fs::path& dir, bool (*keep)(const fs::path&),

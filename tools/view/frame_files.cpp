@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/file.h"
 #include "view.h"
 
 namespace view {
@@ -83,20 +83,7 @@ bool WritePng(const std::string& path, const Image& image) {
     return false;
   const std::vector<std::uint8_t> file = EncodePng(image);
   if (file.empty()) return false;
-  const std::string part = path + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    if (!out.flush()) {
-      out.close();
-      std::remove(part.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(part, path, error);
-  if (error) std::remove(part.c_str());
-  return !error;
+  return SUCCEEDED(WriteFileReplacing(path, std::as_bytes(std::span(file))));
 }
 
 std::string NextScreenshotPath(const std::string& folder) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "assets/mesh.h"
-#include "platform/system.h"
+#include "platform/file.h"
 #include "render/render_cache.h"
 #include "view.h"
 
@@ -37,9 +37,12 @@ MeshTables::~MeshTables() {
 }
 
 std::string MeshPackPath() {
-  std::error_code error;
-  if (std::filesystem::exists(kMeshPackName, error)) return kMeshPackName;
-  return (std::filesystem::path(DataDirectory()) / kMeshPackName).string();
+  const std::vector<std::string> candidates = DataFileCandidates(kMeshPackName);
+  for (const std::string& path : candidates) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) return path;
+  }
+  return candidates.back();
 }
 
 std::unique_ptr<Device> CreateOffscreenDevice(std::uint32_t width, std::uint32_t height) {

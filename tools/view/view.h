@@ -74,7 +74,7 @@ struct Image {
 
 // The device's back buffer as it stands after EndScene.
 bool ReadBackBuffer(Device& device, Image& image);
-// An opaque RGB PNG (alpha is dropped), written next to the path and then renamed over it.
+// An opaque RGB PNG (alpha is dropped), written as platform/file.h writes files.
 bool WritePng(const std::string& path, const Image& image);
 // The first of flakton-view-000.png .. flakton-view-999.png in the folder that does not
 // exist yet; empty when all do.
