@@ -407,5 +407,10 @@ HRESULT OpenFirstUsable(std::span<const std::string> candidates, const DataFileO
 }
 
 HRESULT OpenDataFile(const std::string& name, const DataFileOpener& open, std::string* problem) {
-  return OpenFirstUsable(DataFileCandidates(name), open, problem);
+  const std::vector<std::string> candidates = DataFileCandidates(name);
+  const HRESULT hr = OpenFirstUsable(candidates, open, problem);
+  if (hr == E_NOTFOUND)
+    Set(problem, candidates.size() == 1 ? name + " does not exist"
+                                        : "no " + name + " in the working directory or in " + DataDirectory());
+  return hr;
 }

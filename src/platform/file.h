@@ -121,5 +121,6 @@ using DataFileOpener = std::function<HRESULT(const std::string& path, std::strin
 // with its line in problem.
 HRESULT OpenFirstUsable(std::span<const std::string> candidates, const DataFileOpener& open,
                         std::string* problem = nullptr);
-// The same over DataFileCandidates(name).
+// The same over DataFileCandidates(name); when none is there, problem says where it was
+// looked for.
 HRESULT OpenDataFile(const std::string& name, const DataFileOpener& open, std::string* problem = nullptr);

@@ -1,12 +1,8 @@
-// Message boxes, debugger output, file mapping, the time-stamp counter rate and process
-// priority.
+// Message boxes, debugger output, the time-stamp counter rate and process priority.
 #include "platform/system.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,33 +40,6 @@ void ShowMessageBox(std::string_view title, std::string_view text) {
 
 void DebugOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<MappedFile> file(new MappedFile);
-  if (info.st_size > 0) {
-    void* data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) {
-      close(fd);
-      return nullptr;
-    }
-    file->data_ = static_cast<const std::byte*>(data);
-    file->size_ = static_cast<std::size_t>(info.st_size);
-  }
-  // The mapping keeps the file's pages; the descriptor is not needed any more.
-  close(fd);
-  return file;
-}
-
-MappedFile::~MappedFile() {
-  if (size_ > 0) munmap(const_cast<std::byte*>(data_), size_);
 }
 
 std::uint64_t MeasureTicksPerMillisecond() {

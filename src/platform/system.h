@@ -1,9 +1,8 @@
 // Small services of the operating system: message boxes, debugger output, resources
-// compiled into the executable, read-only file mapping, the processor's tick rate.
+// compiled into the executable, the processor's tick rate.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,21 +18,6 @@ void DebugOutput(std::string_view text);
 // A resource compiled into the executable, found by type ("RCDATA", "WAV", "BITMAP",
 // "ICON") and name, both compared without regard to case. Empty when absent.
 std::span<const std::byte> FindResource(std::string_view type, std::string_view name);
-
-// A whole file mapped read-only. Empty files map to an empty span.
-class MappedFile {
- public:
-  static std::unique_ptr<MappedFile> Open(const std::string& path);
-  ~MappedFile();
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  std::span<const std::byte> Bytes() const { return {data_, size_}; }
-
- private:
-  MappedFile() = default;
-  const std::byte* data_ = nullptr;
-  std::size_t size_ = 0;
-};
 
 // Time-stamp counter ticks per millisecond, measured against the monotonic clock
 // (0 where the processor has no such counter).

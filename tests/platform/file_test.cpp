@@ -132,3 +132,45 @@ TEST_F(FileLayer, ReadingTakesTheWholeFileWithinItsBound) {
   EXPECT_FALSE(FileHoldsExactly(path, AsBytes("twelve")));
   EXPECT_FALSE(FileHoldsExactly(path, AsBytes("twelve bytes and more")));
 }
+
+// Whatever stands under a name that is not a regular file is refused at once, by a line
+// naming it: a folder, a pipe no one writes to (opening it must not wait), a device that
+// never ends.
+TEST_F(FileLayer, ReadingRefusesWhatIsNotARegularFileWithoutWaiting) {
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), dir.File("link-to-folder").c_str()), 0);
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {dir.path(), " is a directory, not a file"},
+      {dir.File("link-to-folder"), " is a directory, not a file"},
+      {fifo, " is a pipe, not a file"},
+      {"/dev/zero", " is a device, not a file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::byte> bytes;
+    std::string problem;
+    EXPECT_EQ(ReadWholeFile(c.path, 1 << 20, bytes, &problem), E_FAIL) << c.path;
+    EXPECT_EQ(problem, c.path + c.says);
+    ReadableFile file;
+    EXPECT_EQ(file.Open(c.path, 1 << 20), E_FAIL) << c.path;
+    EXPECT_FALSE(file.IsOpen());
+  }
+}
+
+// Positioned reads of checked sizes: a file cut short while open gives a failed read.
+TEST_F(FileLayer, AFileCutShortWhileOpenGivesAFailedReadNotAFault) {
+  const std::string path = dir.File("pack.bin");
+  WriteText(path, std::string(10000, 'p'));
+  ReadableFile file;
+  ASSERT_EQ(file.Open(path, 1 << 20), S_OK);
+  EXPECT_EQ(file.Size(), 10000u);
+  ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+  std::vector<std::byte> out(500);
+  std::string problem;
+  EXPECT_TRUE(file.ReadAt(0, std::span(out).first(100)));
+  EXPECT_FALSE(file.ReadAt(50, out, &problem));
+  EXPECT_NE(problem.find(path + " ends sooner"), std::string::npos) << problem;
+}

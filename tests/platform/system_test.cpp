@@ -62,24 +62,6 @@ TEST(FindResource, TextResourcesEndInAZeroByte) {
   EXPECT_EQ(bytes.data()[bytes.size()], std::byte{0});
 }
 
-TEST(MappedFile, MapsWholeFilesAndRefusesWhatIsNotOne) {
-  auto file = MappedFile::Open(Fixture("level.txt"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(AsString(file->Bytes()), ReadFile(Fixture("level.txt")));
-
-  EXPECT_EQ(MappedFile::Open(Fixture("no-such-file.txt")), nullptr);
-  EXPECT_EQ(MappedFile::Open(Fixture("")), nullptr) << "a folder is not a file";
-
-  std::string emptyPath = testing::TempDir() + "flak_mapped_empty_XXXXXX";
-  int fd = mkstemp(emptyPath.data());
-  ASSERT_GE(fd, 0);
-  close(fd);
-  auto empty = MappedFile::Open(emptyPath);
-  ASSERT_NE(empty, nullptr);
-  EXPECT_TRUE(empty->Bytes().empty());
-  std::filesystem::remove(emptyPath);
-}
-
 TEST(MessageBox, GoesToStandardErrorWhenAsked) {
   SetMessageBoxesToStderr(true);
   testing::internal::CaptureStderr();

@@ -20,6 +20,7 @@ struct SpawnOptions {
   int outFd = -1;                     // standard output to this descriptor; -1: the test's own
   bool quietOut = false;              // standard output to /dev/null (when outFd is -1)
   bool quietErrors = false;           // standard error to /dev/null
+  int errFd = -1;                     // standard error to this descriptor (before quietErrors)
 };
 
 // Starts the program args[0] (looked up on PATH when it names no folder). The child's
@@ -42,7 +43,11 @@ inline pid_t SpawnProgram(const std::vector<std::string>& args, const SpawnOptio
   } else if (options.quietOut) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  if (options.quietErrors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (options.errFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.errFd, STDERR_FILENO);
+  } else if (options.quietErrors) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

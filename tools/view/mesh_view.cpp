@@ -190,7 +190,7 @@ void KeepTextures(Device& device, const KorvelD3DMesh& mesh, std::vector<int>& k
 bool ListMeshes(std::vector<std::string>& names) {
   const std::string pack = MeshPackPath();
   if (FAILED(ListMeshPack(pack, names)) || names.empty()) {
-    std::fprintf(stderr, "flakton-view: no meshes in %s\n", pack.c_str());
+    std::fprintf(stderr, "flakton-view: no meshes in %s\n", pack.empty() ? kMeshPackName : pack.c_str());
     return false;
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

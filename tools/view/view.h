@@ -33,8 +33,8 @@ class MeshTables {
   TexturePack textures_;
 };
 
-// The mesh pack the registry reads: Flakton.mpk of the working directory, else of the data
-// folder (where OpenMeshPack looks).
+// The mesh pack the registry reads: the Flakton.mpk that OpenMeshPack takes (of the
+// working directory, else of the data folder); empty when there is none it can use.
 std::string MeshPackPath();
 
 // An OpenGL device drawing into a back buffer of this size only; null (with a message on
