@@ -5,6 +5,7 @@
 #include "platform/leak_check.h"
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv)) return PrintUsage();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

@@ -398,8 +398,8 @@ HRESULT OpenFirstUsable(std::span<const std::string> candidates, const DataFileO
     if (hr == E_NOTFOUND) continue;
     result = hr;
     Set(problem, why);
-    std::string line = why;
-    if (i + 1 < candidates.size()) line += "; trying " + candidates[i + 1];
+    if (i + 1 == candidates.size()) break;
+    const std::string line = why + "; trying " + candidates[i + 1];
     std::lock_guard guard(reportedLock);
     if (reported.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
   }

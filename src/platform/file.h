@@ -116,9 +116,9 @@ std::vector<std::string> DataFileCandidates(const std::string& name);
 using DataFileOpener = std::function<HRESULT(const std::string& path, std::string& problem)>;
 
 // Tries the candidates in order until one is taken. A file that is there but unusable is
-// reported on standard error (each such line once per run) and the next one is tried.
+// reported on standard error when there is another to try (each such line once per run).
 // S_OK when one was taken; E_NOTFOUND when none was there; otherwise the last failure,
-// with its line in problem.
+// with its line in problem, for the caller to report.
 HRESULT OpenFirstUsable(std::span<const std::string> candidates, const DataFileOpener& open,
                         std::string* problem = nullptr);
 // The same over DataFileCandidates(name); when none is there, problem says where it was

@@ -29,13 +29,15 @@ bool HasDisplay() {
 void SetMessageBoxesToStderr(bool toStderr) { g_messageBoxesToStderr = toStderr; }
 
 void ShowMessageBox(std::string_view title, std::string_view text) {
-  if (!g_messageBoxesToStderr && HasDisplay()) {
-    std::string t(title), x(text);
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), x.c_str(), nullptr) == 0)
-      return;
-  }
+  // First on standard error, where it is kept (and seen where no one watches the screen),
+  // then in the box, which waits for the click.
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
+  if (!g_messageBoxesToStderr && HasDisplay()) {
+    std::string t(title), x(text);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), x.c_str(), nullptr);
+  }
 }
 
 void DebugOutput(std::string_view text) {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-// A modal box with an OK button; without a display the text goes to standard error.
+// A modal box with an OK button. The text also goes to standard error ("title: text"),
+// which is all there is without a display.
 void ShowMessageBox(std::string_view title, std::string_view text);
 // Sends every later message box to standard error, display or not: tests and tools call
 // this so that no box waits for a click.

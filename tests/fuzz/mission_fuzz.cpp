@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const LandLayer& l : mi.landLayers) Check(l.fileName.size() <= MAX_LAND_FILE_LENGTH);
   Check(mi.intruderCount >= 0 && mi.intruderCount <= MAX_INTRUDERS);
   Check(mi.enemyTotal >= mi.intruderCount);
-  Check(!report || sink.made == mi.intruderCount);
+  Check(maker.made == mi.intruderCount);
   const int filed = CountAircraft(g_pDisplayList[0]) + CountAircraft(g_pTimeObjects) + CountAircraft(g_pWaitObjects);
   Check(filed <= mi.intruderCount && mi.enemiesInAir == CountAircraft(g_pDisplayList[0]));
 

@@ -66,9 +66,10 @@ bool CatalogueName(const std::string& name, int& episode, int& mission) {
 }
 
 std::unique_ptr<Window> OpenWindow(int width, int height, std::unique_ptr<Device>& device) {
-  std::unique_ptr<Window> window = CreateScreenWindow({"flakton-view", width, height});
+  std::string why;
+  std::unique_ptr<Window> window = CreateScreenWindow({"flakton-view", width, height}, &why);
   if (!window) {
-    std::fprintf(stderr, "flakton-view: no window; is there a display?\n");
+    std::fprintf(stderr, "flakton-view: no window: %s\n", why.c_str());
     return nullptr;
   }
   PresentParameters p;
