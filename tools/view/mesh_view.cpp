@@ -309,13 +309,10 @@ int WriteMeshSheet(const std::string& outPath) {
     }
     for (int texture : keptTextures) g_TextureTable.Release(texture);
   }
-  if (!WritePng(outPath, sheet)) {
-    std::fprintf(stderr, "flakton-view: cannot write %s\n", outPath.c_str());
-    return 1;
-  }
+  if (!WritePng(outPath, sheet)) return 1;
   std::printf("flakton-view: %u meshes, %u x %u cells, %u x %u pixels: %s\n", count, columns, rows, sheet.width,
               sheet.height, outPath.c_str());
-  return 0;
+  return FinishRun();
 }
 
 }  // namespace view

@@ -74,8 +74,13 @@ struct Image {
 
 // The device's back buffer as it stands after EndScene.
 bool ReadBackBuffer(Device& device, Image& image);
-// An opaque RGB PNG (alpha is dropped), written as platform/file.h writes files.
+// An opaque RGB PNG (alpha is dropped), written as platform/file.h writes files: replaced
+// whole, through a link, into a device or a pipe. False, with the reason on standard
+// error, when it could not be written.
 bool WritePng(const std::string& path, const Image& image);
+// The exit status of a run that wrote its files: 0, or 1 (with a message) when what it
+// printed to standard output was lost.
+int FinishRun();
 // The first of flakton-view-000.png .. flakton-view-999.png in the folder that does not
 // exist yet; empty when all do.
 std::string NextScreenshotPath(const std::string& folder);
