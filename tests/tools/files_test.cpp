@@ -77,9 +77,15 @@ class ToolFiles : public ::testing::Test {
 
 }  // namespace
 
-// A folder, a pipe no one writes to, a device without end: none is read.
+// A folder, a pipe no one writes to, a device without end, a file far larger than any of
+// its kind: none is read.
 TEST_F(ToolFiles, InputsThatAreNotFilesAreRefusedAtOnceByName) {
+  const std::string huge = dir.File("huge.txt");
+  WriteBytes(huge, {});
+  fs::resize_file(huge, std::uintmax_t{5} << 20);  // sparse: no disk is spent
   const Expected cases[] = {
+      {{"flakton-mission", "check", huge}, 2, huge + " is too large: 5242880 bytes, at most 4194304 expected"},
+      {{"flakton-view", "--mission", huge}, 1, huge + " is too large"},
       {{"flakton-mission", "check", folder}, 2, folder + " is a directory, not a file"},
       {{"flakton-mission", "check", "/dev/zero"}, 2, "/dev/zero is a device, not a file"},
       {{"flakton-mission", "dump", "/dev/zero"}, 2, "/dev/zero is a device, not a file"},
