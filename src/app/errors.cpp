@@ -14,10 +14,11 @@ struct ErrorText {
   std::string_view box;    // for the player
 };
 
-// By error code, from 1.
+// By error code, from 1. Where the texts named the system's parts (the DirectX SDK and
+// its libraries) they name what the player has here: the OpenGL driver.
 constexpr std::array<ErrorText, 6> kErrorTexts = {{
     {"Could not create Direct3D\n",
-     "Could not create Direct3D.\n\nPlease make sure you have the latest DirectX\n.dlls "
+     "Could not create Direct3D.\n\nPlease make sure you have the latest OpenGL\ndriver "
      "installed on your system."},
     {"Could not create a Direct3D device\n",
      "Could not create a Direct3D device. Your\ngraphics accelerator is not sufficient to\nrun "
@@ -25,10 +26,10 @@ constexpr std::array<ErrorText, 6> kErrorTexts = {{
      "graphics card (try 16-bit mode)."},
     {"Could not load textures\n",
      "Couldn't load game textures.\n\nEither your graphics hardware does not have\nsufficient "
-     "resources, or the DirectX SDK was\nnot properly installed."},
+     "resources, or the OpenGL driver was\nnot properly installed."},
     {"Could not load .x models\n",
      "Couldn't load game geometry.\n\nEither your graphics hardware does not have\nsufficient "
-     "resources, or the DirectX SDK was\nnot properly installed."},
+     "resources, or the OpenGL driver was\nnot properly installed."},
     {"Couldn't load create a d3d object\n",
      "Couldn't create display objects.\nYourr graphics hardware does not have\nsufficient "
      "resources to run this app."},
@@ -56,4 +57,8 @@ void ShowError(ErrorCode code) {
   }
 }
 
-void ShowError(std::string_view text) { ShowErrorTexts(text, text); }
+void ShowError(std::string_view text) {
+  std::string line(text);
+  if (line.empty() || line.back() != '\n') line += '\n';
+  ShowErrorTexts(line, text);
+}

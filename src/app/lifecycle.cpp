@@ -1,5 +1,6 @@
 // Start-up, the main loop and shutdown.
 #include <cstdio>
+#include <cstring>
 
 #include "app/settings.h"
 #include "app/shell_local.h"
@@ -12,6 +13,7 @@
 #include "core/kernels.h"
 #include "input/input.h"
 #include "world/input_values.h"
+#include "platform/file.h"
 
 Window* g_pWindow = nullptr;
 std::int32_t g_bActive = 0;
@@ -43,7 +45,11 @@ static_assert(int(DISPLAY_ERROR_NO_VIDEO) == ERROR_NO_DIRECT3D &&
               int(DISPLAY_ERROR_OBJECTS) == ERROR_DISPLAY_OBJECTS);
 
 HRESULT AppInit(Window& window) {
-  if (HRESULT hr = g_TexturePack.Open(kTexturePackName); FAILED(hr)) return hr;
+  // The box names the file and what is wrong with it: the player can mend that.
+  if (std::string problem; FAILED(g_TexturePack.Open(kTexturePackName, &problem))) {
+    ShowError("Couldn't load game textures: " + problem + ".");
+    return E_FAIL;
+  }
   ConnectShellInput();
   if (FAILED(InitInput())) {
     ShowError(ERROR_INPUT);
@@ -100,6 +106,25 @@ HRESULT StartShell(Window& window) {
   return S_OK;
 }
 
+bool AsksForUsage(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
+}
+
+int PrintUsage() {
+  std::fputs(
+      "usage: flakton [m<mode>] [b16|b32] [r<rate>]\n"
+      "  m<mode>   display mode, one digit: 0 640x480, 1 800x600, 2 1024x768, 3 1152x864,\n"
+      "            4 1280x1024, 5 1600x1200\n"
+      "  b16, b32  colour depth in full screen\n"
+      "  r<rate>   full-screen refresh rate in Hz, 0 for the display's own\n"
+      "  -h, --help  this text\n"
+      "The switches are kept in FlaktonSetting.dat for later runs.\n",
+      stdout);
+  return FinishStandardOutput(nullptr) ? 0 : 1;
+}
+
 LoopPass RunLoopPass(Window& window, Message& msg) {
   // Inactive, the game waits for the window system instead of drawing.
   const bool got = g_bActive ? window.Peek(msg, true) : window.Get(msg);
@@ -123,7 +148,8 @@ int RunMainLoop(Window& window) {
 void StopShell(const std::string& settingsPath) {
   g_TexturePack.Close();
   CloseCd();
-  SaveSettings(settingsPath);
+  if (std::string problem; FAILED(SaveSettings(settingsPath, &problem)))
+    DebugOutput("The settings could not be saved: " + problem + "\n");
   RemoveQuitSignals();
   g_pWindow = nullptr;
 }
@@ -131,14 +157,22 @@ void StopShell(const std::string& settingsPath) {
 int RunFlakton(std::string_view commandLine) {
   // main has made the crash reporter the fault handler before this, and restores the
   // previous handler after every return below.
+  // A request to quit that comes while the window opens and the game loads is kept for the
+  // window, so it still ends through the normal shutdown that saves the settings.
+  InstallQuitSignals();
   MeasureProcessorClock();
   const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
   SelectKernels(cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse))
                     : KernelChoice::Plain);
   ReadSettings(kSettingsFileName, commandLine);
-  std::unique_ptr<Window> window = CreateScreenWindow({kWindowTitle, kWindowWidth, kWindowHeight});
-  if (!window) return 0;
-  if (FAILED(StartShell(*window))) return 0;
+  std::string why;
+  std::unique_ptr<Window> window = CreateScreenWindow({kWindowTitle, kWindowWidth, kWindowHeight}, &why);
+  if (!window) {
+    DebugOutput("FLAKTON cannot open its window: " + why + "\n");
+    RemoveQuitSignals();
+    return kExitStartFailed;
+  }
+  if (FAILED(StartShell(*window))) return kExitStartFailed;
   RefreshCrashReport();  // the display exists now: the report can name its driver
   const int exitCode = RunMainLoop(*window);
   StopShell(kSettingsFileName);

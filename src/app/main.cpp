@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
   // The crash reporter comes first of all, so that even a fault at start-up is reported.
   InstallCrashReporter({kVersionText, kBuildNumber, FLAK_COMPILE_STAMP, &g_Settings.colorDepth,
                         &g_Settings.displayMode, &g_Settings.refreshRate});
+  if (AsksForUsage(argc, argv)) {
+    RemoveCrashReporter();
+    return PrintUsage();
+  }
 
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

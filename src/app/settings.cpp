@@ -1,15 +1,14 @@
 #include "app/settings.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <variant>
+
+#include "platform/file.h"
+#include "render/display.h"
 
 Settings g_Settings;
 
@@ -35,6 +34,27 @@ constexpr std::size_t kMouseSensitivityIndex = 12;
 constexpr float kMinMouseSensitivity = 5.0f;
 constexpr float kFallbackMouseSensitivity = 10.0f;
 
+// The ranges the menus set. A file of nonsense must not hand a device a volume it cannot
+// take or make an index of a value outside its table.
+constexpr std::int32_t kSilentVolume = -5000, kFullVolume = 0;
+constexpr std::int32_t kMusicVolumeMax = 65535;
+constexpr std::int32_t kSkillNovice = 1, kSkillAce = 3;
+constexpr float kMaxMouseSensitivity = 17.0f;
+constexpr float kMinJoystickSensitivity = 0.05f, kMaxJoystickSensitivity = 0.5f;
+
+void ClampToMenuRanges(Settings& s) {
+  s.colorDepth = std::clamp(s.colorDepth, 0, kModeRows - 1);
+  s.displayMode = std::clamp(s.displayMode, 0, static_cast<std::int32_t>(kResolutions.size()) - 1);
+  s.soundVolume = std::clamp(s.soundVolume, kSilentVolume, kFullVolume);
+  s.musicVolume = std::clamp(s.musicVolume, 0, kMusicVolumeMax);
+  s.menuSkill = std::clamp(s.menuSkill, kSkillNovice, kSkillAce);
+  // The sensitivity's own rule has turned anything below 5 (and NaN) into 10 already.
+  s.mouseSensitivity = std::min(s.mouseSensitivity, kMaxMouseSensitivity);
+  s.joystickSensitivity = std::isnan(s.joystickSensitivity)
+                              ? Settings{}.joystickSensitivity
+                              : std::clamp(s.joystickSensitivity, kMinJoystickSensitivity, kMaxJoystickSensitivity);
+}
+
 std::uint32_t Bits(const Settings& s, const Field& field) {
   if (auto f = std::get_if<IntField>(&field)) return static_cast<std::uint32_t>(s.**f);
   return std::bit_cast<std::uint32_t>(s.*std::get<FloatField>(field));
@@ -57,84 +77,14 @@ void WriteLittleEndian(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Reads until count bytes or the end of the file; -1 on a read error.
-ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = read(fd, buffer + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-bool WriteFully(int fd, const unsigned char* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, buffer + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// An existing regular file opened for reading; never blocks on a pipe or device that
-// stands under the settings name. -1 with errno set otherwise.
-int OpenRegularFile(const std::string& path, struct stat& info) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  return fd;
-}
-
-// The new settings, then whatever the old file held beyond them.
-bool WriteSettingsFile(int out, int old) {
-  std::array<unsigned char, kSettingsFileSize> head;
-  for (std::size_t i = 0; i < kFileLayout.size(); ++i)
-    WriteLittleEndian(&head[4 * i], Bits(g_Settings, kFileLayout[i]));
-  if (!WriteFully(out, head.data(), head.size())) return false;
-  if (old < 0) return true;
-  if (lseek(old, static_cast<off_t>(kSettingsFileSize), SEEK_SET) < 0) return false;
-  std::array<unsigned char, 64 * 1024> chunk;
-  for (;;) {
-    ssize_t n = ReadFully(old, chunk.data(), chunk.size());
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteFully(out, chunk.data(), static_cast<std::size_t>(n))) return false;
-  }
-}
-
 }  // namespace
 
 HRESULT LoadSettings(const std::string& path) {
-  struct stat info;
-  FileDescriptor file(OpenRegularFile(path, info));
-  if (file.get() < 0) return S_FALSE;
+  ReadableFile file;
+  if (FAILED(file.Open(path, kMaxSettingsFileBytes))) return S_FALSE;
   std::array<unsigned char, kSettingsFileSize> bytes;
-  ssize_t read = ReadFully(file.get(), bytes.data(), bytes.size());
-  if (read < 0) return E_FAIL;
-  const auto size = static_cast<std::size_t>(read);
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), bytes.size()));
+  if (!file.ReadAt(0, std::as_writable_bytes(std::span(bytes)).first(size))) return E_FAIL;
 
   const Settings defaults;
   for (std::size_t i = 0; i < kFileLayout.size(); ++i) {
@@ -149,29 +99,18 @@ HRESULT LoadSettings(const std::string& path) {
   if (size < 4 * (kMouseSensitivityIndex + 1) ||
       !(g_Settings.mouseSensitivity >= kMinMouseSensitivity))
     g_Settings.mouseSensitivity = kFallbackMouseSensitivity;
+  ClampToMenuRanges(g_Settings);
   return S_OK;
 }
 
-HRESULT SaveSettings(const std::string& path) {
-  struct stat info;
-  FileDescriptor old(OpenRegularFile(path, info));
-  if (old.get() < 0 && errno != ENOENT) return E_FAIL;  // its tail could not be kept
-  mode_t mode = 0644;
-  if (old.get() >= 0) {
-    if (access(path.c_str(), W_OK) != 0) return E_ACCESSDENIED;
-    mode = info.st_mode & 07777;
-  }
-
-  const std::string fresh = path + ".new";
-  int out = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (out < 0) return E_FAIL;
-  bool written = fchmod(out, mode) == 0 && WriteSettingsFile(out, old.get()) && fsync(out) == 0;
-  written = close(out) == 0 && written;
-  if (!written || rename(fresh.c_str(), path.c_str()) != 0) {
-    unlink(fresh.c_str());
-    return E_FAIL;
-  }
-  return S_OK;
+HRESULT SaveSettings(const std::string& path, std::string* problem) {
+  std::array<std::byte, kSettingsFileSize> head;
+  for (std::size_t i = 0; i < kFileLayout.size(); ++i)
+    WriteLittleEndian(reinterpret_cast<unsigned char*>(&head[4 * i]), Bits(g_Settings, kFileLayout[i]));
+  ReplaceOptions options;
+  options.keepTailFrom = kSettingsFileSize;
+  options.maxOldFileBytes = kMaxSettingsFileBytes;
+  return WriteFileReplacing(path, head, options, problem);
 }
 
 void ParseCommandLine(std::string_view text) {

@@ -34,18 +34,26 @@ extern Settings g_Settings;
 
 inline constexpr char kSettingsFileName[] = "FlaktonSetting.dat";
 inline constexpr std::size_t kSettingsFileSize = 68;
+// A settings file holds 68 bytes and whatever a later layout adds; one past this is not a
+// settings file: it is neither read nor written.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t{1} << 20;
 
 // Reads the file over g_Settings. A missing or unreadable file leaves every value as it
 // is. A short file (an older layout) leaves the values it lacks up to the refresh rate
 // unchanged and gives the later ones their defaults; a mouse sensitivity that is missing
-// or below 5 reads as 10. Returns S_FALSE when there was no file to read.
+// or below 5 reads as 10. Values used as indices or handed to devices (depth, mode,
+// volumes, skill, sensitivities) are then clamped into the ranges the menus set; a NaN
+// joystick sensitivity reads as its default. Returns S_FALSE when there was no file to
+// read (also when what stands under the name is not a regular file of at most
+// kMaxSettingsFileBytes).
 HRESULT LoadSettings(const std::string& path = kSettingsFileName);
 
 // Writes g_Settings as the first 68 bytes of the file, keeping any bytes the file held
-// beyond them. The file is replaced whole (a new file beside it, then a rename), so a
-// failure part-way leaves the old file intact; a file the user made read-only is left
-// alone. Callers ignore failures: losing the settings must never stop the game.
-HRESULT SaveSettings(const std::string& path = kSettingsFileName);
+// beyond them, as platform/file.h writes files: replaced whole (a failure part-way leaves
+// the old file intact), through a symbolic link, never over a device. A file the user
+// made read-only is left alone (E_ACCESSDENIED). problem gets the line naming the file;
+// losing the settings must never stop the game.
+HRESULT SaveSettings(const std::string& path = kSettingsFileName, std::string* problem = nullptr);
 
 // The switches m<digit> (display mode), b1.. / b3.. (16 / 32-bit colour) and r<number>
 // (refresh rate, up to the next blank), read over g_Settings wherever their letters stand

@@ -144,8 +144,16 @@ void BeginMission(int advance);
 void OpenAboutScreen();
 
 // The entry point: start-up, the main loop, shutdown. Returns the quit message's code, or
-// 0 when start-up failed. commandLine is the program's arguments joined with blanks.
+// kExitStartFailed when start-up failed (no window, an error box). commandLine is the
+// program's arguments joined with blanks.
+inline constexpr int kExitStartFailed = 1;
 int RunFlakton(std::string_view commandLine);
+
+// "--help" or "-h" among the arguments asks for the usage text instead of the game; the
+// switch letters are read as ever otherwise. PrintUsage writes it to standard output and
+// gives the exit code.
+bool AsksForUsage(int argc, char** argv);
+int PrintUsage();
 
 // The steps of RunFlakton, shared with the headless harness.
 void MeasureProcessorClock();

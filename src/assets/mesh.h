@@ -91,6 +91,9 @@ bool IsMeshVertexFormat(std::uint32_t fvf, std::uint32_t stride);
 
 // Vertices a mesh may have: its indices are 16 bits.
 constexpr std::uint32_t kMaxMeshVertices = 0xFFFF;
+// A .x file of that many vertices, even in text form, stays well below this: larger files
+// are refused before they are read.
+constexpr std::uint64_t kMaxMeshFileBytes = std::uint64_t{64} << 20;
 
 // Parses a complete .x file (text, binary, or either compressed) from memory, flattens its
 // frame hierarchy with every frame's transform applied, and lays the result out in the
@@ -112,10 +115,12 @@ std::string AssimpVersion();
 // The .x bytes of the named stream of an open pack. E_NOTFOUND when "xdata" or the stream
 // is missing, E_FAIL when the stream is shorter than its count says.
 HRESULT ReadMeshPackFile(StoreStorage* root, std::string_view name, std::vector<std::byte>& file);
-// Reads the pack into memory from the working directory, else from DataDirectory(): the
-// first of the two files that exists is used, and no lock is kept on it. Null when neither
-// exists or the one found is not a compound file. Close it with StoreCloseStorage.
-StoreStorage* OpenMeshPack(const std::string& packName);
+// Opens the pack from the working directory, else from the data folder (OpenDataFile: a
+// damaged one in the working directory is reported and passed over), on demand: only its
+// directory is read now, each mesh's bytes when it is read, so the pack is never resident
+// whole; no lock is kept on it. Null when no usable pack was found; path (when given) gets
+// the file used. Close it with StoreCloseStorage.
+StoreStorage* OpenMeshPack(const std::string& packName, std::string* path = nullptr);
 // The stream names in the pack's order.
 HRESULT ListMeshPack(const std::string& packPath, std::vector<std::string>& names);
 

@@ -2,7 +2,7 @@
 #include <set>
 
 #include "assets/mesh.h"
-#include "platform/system.h"
+#include "platform/file.h"
 #include "store/compound.h"
 
 HRESULT ReadMeshPackFile(StoreStorage* root, std::string_view name, std::vector<std::byte>& file) {
@@ -19,10 +19,19 @@ HRESULT ReadMeshPackFile(StoreStorage* root, std::string_view name, std::vector<
   return S_OK;
 }
 
-StoreStorage* OpenMeshPack(const std::string& packName) {
-  for (const std::string& path : {packName, DataDirectory() + "/" + packName})
-    if (const std::unique_ptr<MappedFile> file = MappedFile::Open(path)) return StoreOpenBytes(file->Bytes());
-  return nullptr;
+StoreStorage* OpenMeshPack(const std::string& packName, std::string* path) {
+  StoreStorage* pack = nullptr;
+  OpenDataFile(packName, [&](const std::string& candidate, std::string& problem) {
+    StoreOpenError why;
+    pack = StoreOpenFileOnDemand(candidate, &why);
+    if (!pack) {
+      problem = why.problem;
+      return why.code;
+    }
+    if (path) *path = candidate;
+    return S_OK;
+  });
+  return pack;
 }
 
 HRESULT ListMeshPack(const std::string& packPath, std::vector<std::string>& names) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <numeric>
 
+#include "platform/file.h"
 #include "platform/system.h"
 
 namespace {
@@ -56,21 +57,26 @@ bool IsPackName(std::string_view name) {
 TexturePack::TexturePack() = default;
 TexturePack::~TexturePack() { Close(); }
 
-HRESULT TexturePack::Open(const std::string& packName) {
+HRESULT TexturePack::Open(const std::string& packName, std::string* problem) {
   Close();
   if (packName.empty()) return E_INVALIDARG;
   if (std::span<const std::byte> resource = FindResource("RCDATA", packName); !resource.empty())
     return OpenBytes(resource);
+  return OpenDataFile(
+      packName, [this](const std::string& path, std::string& why) { return OpenFile(path, &why); }, problem);
+}
 
-  std::unique_ptr<MappedFile> file = MappedFile::Open(packName);
-  if (!file && packName.front() != '/') {
-    const std::string dataDir = DataDirectory();
-    if (!dataDir.empty()) file = MappedFile::Open(dataDir + "/" + packName);
+HRESULT TexturePack::OpenFile(const std::string& path, std::string* problem) {
+  Close();
+  std::vector<std::byte> bytes;
+  if (const HRESULT hr = ReadWholeFile(path, kMaxTexturePackBytes, bytes, problem); FAILED(hr)) return hr;
+  if (FAILED(OpenBytes(bytes))) {
+    if (problem) *problem = path + " is damaged (not a texture pack the game can read)";
+    return E_FAIL;
   }
-  if (!file) return E_NOTFOUND;
-  const HRESULT hr = OpenBytes(file->Bytes());
-  if (SUCCEEDED(hr)) file_ = std::move(file);
-  return hr;
+  // The checked view stays valid: moving a vector keeps its elements where they are.
+  owned_ = std::move(bytes);
+  return S_OK;
 }
 
 // Everything a lookup relies on is checked here, once, so Find never leaves the bytes.
@@ -98,7 +104,8 @@ HRESULT TexturePack::OpenBytes(std::span<const std::byte> bytes) {
 }
 
 void TexturePack::Close() {
-  file_.reset();
+  owned_.clear();
+  owned_.shrink_to_fit();
   bytes_ = {};
   count_ = 0;
 }
@@ -130,6 +137,10 @@ bool TexturePack::Find(std::string_view name, std::span<const std::byte>& image)
 
 std::string_view TexturePack::ImageName(std::size_t index) const {
   return index < ImageCount() ? EntryName(bytes_, index) : std::string_view{};
+}
+
+std::uint32_t TexturePack::ImageOffset(std::size_t index) const {
+  return index < ImageCount() ? Offset(index) : 0;
 }
 
 std::span<const std::byte> TexturePack::ImageBytes(std::size_t index) const {

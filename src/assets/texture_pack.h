@@ -1,6 +1,13 @@
 // The texture pack Flakton.tpk: complete image files (TGA, DDS) byte for byte under their
-// names, kept mapped read-only for the whole run. A lookup is a case-insensitive binary
-// search over the sorted name table and hands out bytes inside the mapping, never a copy.
+// names. A lookup is a case-insensitive binary search over the sorted name table and hands
+// out bytes inside the pack, never a copy.
+//
+// A pack file is read whole, with checked positioned reads, into memory the pack owns,
+// and nothing is mapped: a file another program cuts short, or a failing disk, gives a
+// damaged pack when it is opened and can never fault a lookup later. It costs what a
+// mapping would once its pages were touched (the game's pack is some ten megabytes, and
+// start-up and mission starts turn most of its images into textures); a pack from the
+// executable's resources is used where it lies.
 //
 // Layout, little-endian: u32 N; N entries of 64 bytes (u32 offset of the image from the
 // start of the pack, 60-byte NUL-terminated name); the image data in table order. An
@@ -9,7 +16,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,11 +23,11 @@
 
 #include "core/result.h"
 
-class MappedFile;
-
 constexpr std::size_t kTexturePackEntrySize = 64;
 constexpr std::size_t kTexturePackNameSize = 60;  // including the terminating NUL
 constexpr std::size_t kTexturePackMaxName = kTexturePackNameSize - 1;
+// Packs are read whole; a file past this is not one of ours.
+constexpr std::uint64_t kMaxTexturePackBytes = std::uint64_t{256} << 20;
 
 class TexturePack {
  public:
@@ -31,10 +37,13 @@ class TexturePack {
   TexturePack& operator=(const TexturePack&) = delete;
 
   // Closes what was open, then takes the RCDATA resource of this name when the executable
-  // carries one (no file is opened then), else maps the file of this name from the working
-  // directory, else from DataDirectory(). E_NOTFOUND when there is no such pack, E_FAIL
-  // when the one found is damaged (it is then not used), E_INVALIDARG for an empty name.
-  HRESULT Open(const std::string& packName);
+  // carries one (no file is opened then), else reads the file from the working directory
+  // or the data folder (OpenDataFile: a damaged one in the working directory is reported
+  // and passed over). E_NOTFOUND when there is no such pack, E_FAIL when none found can be
+  // used (problem names the file and what is wrong), E_INVALIDARG for an empty name.
+  HRESULT Open(const std::string& packName, std::string* problem = nullptr);
+  // Reads exactly this file: no resource, no lookup. Codes as Open.
+  HRESULT OpenFile(const std::string& path, std::string* problem = nullptr);
   // Takes a pack that already lies in memory; the bytes must outlive the pack.
   HRESULT OpenBytes(std::span<const std::byte> bytes);
   // Safe to call when nothing is open.
@@ -50,11 +59,13 @@ class TexturePack {
   std::size_t ImageCount() const { return count_ > 0 ? count_ - 1 : 0; }
   std::string_view ImageName(std::size_t index) const;
   std::span<const std::byte> ImageBytes(std::size_t index) const;
+  // Where the image starts in the pack; 0 outside the images.
+  std::uint32_t ImageOffset(std::size_t index) const;
 
  private:
   std::uint32_t Offset(std::size_t entry) const;
 
-  std::unique_ptr<MappedFile> file_;  // absent when the pack came from memory
+  std::vector<std::byte> owned_;  // the bytes of a pack read from a file
   std::span<const std::byte> bytes_;
   std::uint32_t count_ = 0;  // N, end mark included
 };

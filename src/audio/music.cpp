@@ -5,6 +5,7 @@
 
 #include "audio/music_local.h"
 #include "core/random.h"
+#include "platform/file.h"
 #include "platform/system.h"
 
 namespace {

@@ -288,6 +288,11 @@ class MissionDiagnostics {
 void ParseMission(const char* text, std::size_t length, int skill, IntruderMaker& maker,
                   MissionDiagnostics* diagnostics = nullptr);
 
+// Whether the reader finds anything in the text at all: one of the keywords its top-level
+// sections start with (kSectionKeywords in parser.cpp). A text without any reads as an
+// empty mission; the script checker calls it an error.
+bool ScriptHasAnySection(const char* text, std::size_t length);
+
 // Releases the building, scenery, path and rain tables and the land layers' wave speeds,
 // setting their counts to 0; every other field keeps its value.
 void FreeMission();

@@ -4,6 +4,7 @@
 
 #include "mission/gost_local.h"
 #include "mission/pack_key_local.h"
+#include "platform/file.h"
 #include "platform/system.h"
 
 namespace {
@@ -37,20 +38,24 @@ std::string LoadPackScript(const std::string& packPath, std::string_view name) {
 }
 
 std::vector<std::string> MissionPackSearchPath() {
-  return {kMissionPackName, DataDirectory() + "/" + kMissionPackName};
+  return DataFileCandidates(kMissionPackName);
 }
 
 std::string LoadPackScriptFromFirst(std::span<const std::string> packPaths, std::string_view name) {
-  for (const std::string& path : packPaths) {
-    StoreStorage* root = StoreOpenFileReadOnly(path);
-    if (!root) continue;
-    std::string script;
+  std::string script;
+  OpenFirstUsable(packPaths, [&](const std::string& path, std::string& problem) {
+    StoreOpenError why;
+    StoreStorage* root = StoreOpenFileReadOnly(path, &why);
+    if (!root) {
+      problem = why.problem;
+      return why.code;
+    }
     if (ReadPackScript(root, name, script) == E_FAIL)
       DebugOutput(path + ": the stream " + std::string(name) + " is damaged\n");
     StoreCloseStorage(root);
-    return script;
-  }
-  return {};
+    return S_OK;
+  });
+  return script;
 }
 
 std::string LoadMissionPackScript(std::string_view name) {

@@ -30,7 +30,9 @@ HRESULT ReadPackScript(StoreStorage* root, std::string_view name, std::string& s
 std::string LoadPackScript(const std::string& packPath, std::string_view name);
 
 // Where the game looks for the pack, in order: the working directory, then the data
-// folder. The first pack that opens is used, whether or not it holds the script.
+// folder. The first pack that opens is used, whether or not it holds the script; one that
+// is there but does not open (damaged, not a file) is reported on standard error and
+// passed over.
 std::vector<std::string> MissionPackSearchPath();
 std::string LoadPackScriptFromFirst(std::span<const std::string> packPaths, std::string_view name);
 std::string LoadMissionPackScript(std::string_view name);

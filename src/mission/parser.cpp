@@ -16,6 +16,11 @@ using namespace mission_script;
 
 namespace {
 
+// The keywords the top-level sections are found by, in the order Run reads them.
+constexpr std::array<std::string_view, 11> kSectionKeywords = {
+    "missionname {", "objective {", "mission end {", "messages {", "guns {", "globalmovement",
+    "bonusscores", "land", "sky", "path ", "aircrafts "};
+
 struct IntruderName {
   std::string_view name;
   std::uint32_t type;
@@ -992,4 +997,10 @@ void Parser::CheckReferences() {
 void ParseMission(const char* text, std::size_t length, int skill, IntruderMaker& maker,
                   MissionDiagnostics* diagnostics) {
   Parser(text, length, skill, maker, diagnostics).Run();
+}
+
+bool ScriptHasAnySection(const char* text, std::size_t length) {
+  const Script script(text, length);
+  return std::any_of(kSectionKeywords.begin(), kSectionKeywords.end(),
+                     [&](std::string_view keyword) { return script.Find(keyword, 0) != NONE; });
 }

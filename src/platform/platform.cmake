@@ -9,5 +9,3 @@ target_sources(flak_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources.cpp)
 target_link_libraries(flak_platform PRIVATE PkgConfig::SDL2)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/system.cpp
-  PROPERTIES COMPILE_DEFINITIONS "FLAK_DATA_DIR=\"${FLAK_DATA_DIR}\"")

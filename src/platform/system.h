@@ -1,15 +1,15 @@
 // Small services of the operating system: message boxes, debugger output, resources
-// compiled into the executable, read-only file mapping, the version of SDL.
+// compiled into the executable, the version of SDL.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 enum class MessageBoxIcon { Information, Warning };
-// A modal box with an OK button; without a display the text goes to standard error.
+// A modal box with an OK button. The text also goes to standard error ("title: text"),
+// which is all there is without a display.
 void ShowMessageBox(std::string_view title, std::string_view text,
                     MessageBoxIcon icon = MessageBoxIcon::Information);
 // Sends every later message box to standard error, display or not: tests and tools call
@@ -22,23 +22,5 @@ void DebugOutput(std::string_view text);
 // "ICON") and name, both compared without regard to case. Empty when absent.
 std::span<const std::byte> FindResource(std::string_view type, std::string_view name);
 
-// A whole file mapped read-only. Empty files map to an empty span.
-class MappedFile {
- public:
-  static std::unique_ptr<MappedFile> Open(const std::string& path);
-  ~MappedFile();
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  std::span<const std::byte> Bytes() const { return {data_, size_}; }
-
- private:
-  MappedFile() = default;
-  const std::byte* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 // The version of SDL the game runs on, as the library itself reports it ("2.26.5").
 std::string SdlVersion();
-
-// The folder the build or the installation put the game's packs and data in.
-std::string DataDirectory();

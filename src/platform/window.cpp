@@ -19,7 +19,9 @@ constexpr int kWaitSliceMs = 50;
 std::atomic<bool> g_quitRequested = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
 Window* g_quitWindow = nullptr;
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+bool g_quitSignalsInstalled = false;
+// SIGHUP: the terminal or the session went away, which is a request to quit as well.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction g_previousActions[std::size(kQuitSignals)];
 
 extern "C" void OnQuitSignal(int) { g_quitRequested.store(true); }
@@ -78,25 +80,31 @@ LRESULT DefWindowProc(Window& window, std::uint32_t message, WPARAM, LPARAM) {
   return 0;
 }
 
-void InstallQuitSignals(Window& window) {
-  if (!g_quitWindow) {
-    struct sigaction action = {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    // Restarting keeps file reads elsewhere unaffected; the waits of the pump (poll,
-    // nanosleep) are never restarted, so a signal still wakes Get at once.
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
-      sigaction(kQuitSignals[i], &action, &g_previousActions[i]);
-  }
+void InstallQuitSignals() {
+  if (g_quitSignalsInstalled) return;
   g_quitRequested.store(false);
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  // Restarting keeps file reads elsewhere unaffected; the waits of the pump (poll,
+  // nanosleep) are never restarted, so a signal still wakes Get at once.
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+    sigaction(kQuitSignals[i], &action, &g_previousActions[i]);
+  g_quitSignalsInstalled = true;
+}
+
+void InstallQuitSignals(Window& window) {
+  // A signal taken before the window existed stays for it.
+  InstallQuitSignals();
   g_quitWindow = &window;
 }
 
 void RemoveQuitSignals() {
-  if (!g_quitWindow) return;
+  if (!g_quitSignalsInstalled) return;
   for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
     sigaction(kQuitSignals[i], &g_previousActions[i], nullptr);
+  g_quitSignalsInstalled = false;
   g_quitWindow = nullptr;
   g_quitRequested.store(false);
 }

@@ -110,15 +110,22 @@ struct WindowDesc {
   int width = 640, height = 480;
 };
 
-// A real window on the screen; null when the window system cannot give one. The
-// procedure is asked WM_GETMINMAXINFO once it is set (SetProcedure then ApplyMinimumSize).
-std::unique_ptr<Window> CreateScreenWindow(const WindowDesc& desc);
+// A real window on the screen; null when the window system cannot give one, with the
+// reason in why (no display, a display that does not open). SDL's stand-ins that show
+// nothing (its offscreen and dummy drivers) count as no display unless SDL_VIDEODRIVER
+// asks for them. The procedure is asked WM_GETMINMAXINFO once it is set (SetProcedure
+// then ApplyMinimumSize).
+std::unique_ptr<Window> CreateScreenWindow(const WindowDesc& desc, std::string* why = nullptr);
 // The same queue without a screen: events come only from Post and Send.
 std::unique_ptr<Window> CreateHeadlessWindow(int width = 640, int height = 480);
 // Asks the procedure for WM_GETMINMAXINFO and applies the minimum tracking size.
 void ApplyMinimumSize(Window& window);
 
-// SIGTERM and SIGINT post WM_CLOSE to the window (from the next message pump), so a
-// system quit request ends the program through the normal shutdown.
+// SIGTERM, SIGINT and SIGHUP (the terminal or session closing) post WM_CLOSE to the window
+// (from its next message pump), so a request to quit ends the program through the normal
+// shutdown. Without a window the handlers only note the signal: installed before the
+// window opens, a signal that comes first is kept for the window given later.
+void InstallQuitSignals();
 void InstallQuitSignals(Window& window);
+// Puts the previous handlers back and forgets the window and any signal noted.
 void RemoveQuitSignals();

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/sdl_window_local.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -213,21 +212,31 @@ void TranslateEvent(const SDL_Event& event, std::vector<Message>& out) {
   }
 }
 
-std::unique_ptr<Window> CreateScreenWindow(const WindowDesc& desc) {
+std::unique_ptr<Window> CreateScreenWindow(const WindowDesc& desc, std::string* why) {
+  const auto fail = [why](std::string reason) {
+    if (why) *why = std::move(reason);
+    return nullptr;
+  };
   // The quit signals are ours (InstallQuitSignals), and closing the window is a WM_CLOSE
   // only: without these SDL would add an SDL_QUIT and a second WM_CLOSE.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    DebugOutput(std::string("SDL video: ") + SDL_GetError() + "\n");
-    return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
+  // Where no display opens SDL falls back on drivers that draw into memory: a game window
+  // there would run unseen until killed.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && !(asked && *asked) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (display && *display) return fail(std::string("cannot open the display ") + display);
+    if (wayland && *wayland) return fail(std::string("cannot open the Wayland display ") + wayland);
+    return fail("no display (DISPLAY is not set)");
   }
   SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), 0, 0, desc.width, desc.height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  if (!window) {
-    DebugOutput(std::string("SDL window: ") + SDL_GetError() + "\n");
-    return nullptr;
-  }
+  if (!window) return fail(std::string("SDL window: ") + SDL_GetError());
   return std::make_unique<SdlWindow>(window);
 }
 

@@ -68,9 +68,24 @@ char16_t Upper(char16_t c) {
   return c;
 }
 
+// A file held in memory.
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+    if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
 class Reader {
  public:
-  explicit Reader(std::span<const std::uint8_t> file) : file_(file) {}
+  Reader(const Source& source, bool streamsOnDemand) : source_(source), onDemand_(streamsOnDemand) {}
 
   std::unique_ptr<Entry> Read() {
     if (!ReadHeader() || !LoadFat() || !LoadDirectory() || !LoadMiniStream()) return nullptr;
@@ -81,8 +96,8 @@ class Reader {
   static constexpr std::uint64_t kUntilEnd = ~std::uint64_t{0};
 
   bool ReadHeader() {
-    if (file_.size() < kHeaderBytes) return false;
-    const std::uint8_t* h = file_.data();
+    if (source_.Size() < kHeaderBytes || !source_.Read(0, header_)) return false;
+    const std::uint8_t* h = header_.data();
     if (!std::equal(kSignature.begin(), kSignature.end(), h)) return false;
     if (Get16(h + kOffByteOrder) != 0xFFFE) return false;
     const std::uint16_t major = Get16(h + kOffMajorVersion);
@@ -92,15 +107,21 @@ class Reader {
     if (Get32(h + kOffMiniCutoff) != kMiniStreamCutoff) return false;
     version4_ = major == 4;
     sectorBytes_ = 1u << shift;
-    if (file_.size() < sectorBytes_) return false;
+    if (source_.Size() < sectorBytes_) return false;
     // Sector 0 follows the header sector; a partial sector at the end holds nothing.
-    sectorCount_ = (file_.size() - sectorBytes_) / sectorBytes_;
+    sectorCount_ = (source_.Size() - sectorBytes_) / sectorBytes_;
     used_.assign(sectorCount_, false);
+    sector_.resize(sectorBytes_);
     return true;
   }
 
-  const std::uint8_t* Sector(std::uint32_t s) const {
-    return file_.data() + sectorBytes_ + static_cast<std::uint64_t>(s) * sectorBytes_;
+  std::uint64_t SectorOffset(std::uint32_t s) const {
+    return sectorBytes_ + static_cast<std::uint64_t>(s) * sectorBytes_;
+  }
+
+  // Sector s (already claimed) in the one-sector buffer; null when it cannot be read.
+  const std::uint8_t* LoadSector(std::uint32_t s) {
+    return source_.Read(SectorOffset(s), sector_) ? sector_.data() : nullptr;
   }
 
   bool Claim(std::uint32_t s) {
@@ -110,7 +131,7 @@ class Reader {
   }
 
   bool LoadFat() {
-    const std::uint8_t* h = file_.data();
+    const std::uint8_t* h = header_.data();
     const std::uint32_t fatCount = Get32(h + kOffFatCount);
     const std::uint32_t difatCount = Get32(h + kOffDifatCount);
     if (fatCount > sectorCount_ || difatCount > sectorCount_) return false;
@@ -123,7 +144,8 @@ class Reader {
     std::uint32_t difat = Get32(h + kOffFirstDifat);
     for (std::uint32_t d = 0; d < difatCount && fatSectors.size() < fatCount; ++d) {
       if (!Claim(difat)) return false;
-      const std::uint8_t* p = Sector(difat);
+      const std::uint8_t* p = LoadSector(difat);
+      if (!p) return false;
       for (std::uint32_t j = 0; j < slotsPerDifat && fatSectors.size() < fatCount; ++j)
         fatSectors.push_back(Get32(p + 4 * j));
       difat = Get32(p + 4 * slotsPerDifat);
@@ -134,31 +156,39 @@ class Reader {
     fat_.resize(static_cast<std::size_t>(fatCount) * perSector);
     for (std::uint32_t i = 0; i < fatCount; ++i) {
       if (!Claim(fatSectors[i])) return false;
-      const std::uint8_t* p = Sector(fatSectors[i]);
+      const std::uint8_t* p = LoadSector(fatSectors[i]);
+      if (!p) return false;
       for (std::uint32_t j = 0; j < perSector; ++j) fat_[i * perSector + j] = Get32(p + 4 * j);
     }
     return true;
   }
 
-  // Follows a FAT chain for `needed` sectors (or to its end) and appends their bytes.
+  // Follows a FAT chain for `needed` sectors (or to its end), handing each to `take`.
   // A sector may belong to one chain only, which also catches loops.
-  bool ReadChain(std::uint32_t start, std::uint64_t needed, std::vector<std::uint8_t>& out) {
-    if (needed != kUntilEnd) {
-      if (needed > sectorCount_) return false;
-      out.reserve(out.size() + needed * sectorBytes_);
-    }
+  template <typename Take>
+  bool WalkChain(std::uint32_t start, std::uint64_t needed, Take take) {
+    if (needed != kUntilEnd && needed > sectorCount_) return false;
     std::uint32_t s = start;
     for (std::uint64_t n = 0; n < needed; ++n) {
       if (s == kEndOfChain && needed == kUntilEnd) return true;
-      if (s >= fat_.size() || !Claim(s)) return false;
-      out.insert(out.end(), Sector(s), Sector(s) + sectorBytes_);
+      if (s >= fat_.size() || !Claim(s) || !take(s)) return false;
       s = fat_[s];
     }
     return true;
   }
 
+  // The chain's bytes, appended to out.
+  bool ReadChain(std::uint32_t start, std::uint64_t needed, std::vector<std::uint8_t>& out) {
+    if (needed != kUntilEnd && needed <= sectorCount_) out.reserve(out.size() + needed * sectorBytes_);
+    return WalkChain(start, needed, [&](std::uint32_t s) {
+      const std::size_t at = out.size();
+      out.resize(at + sectorBytes_);
+      return source_.Read(SectorOffset(s), std::span(out).subspan(at));
+    });
+  }
+
   bool LoadDirectory() {
-    if (!ReadChain(Get32(file_.data() + kOffFirstDirectory), kUntilEnd, directory_)) return false;
+    if (!ReadChain(Get32(header_.data() + kOffFirstDirectory), kUntilEnd, directory_)) return false;
     entryCount_ = directory_.size() / kEntryBytes;
     return entryCount_ > 0 && EntryAt(0)[kOffType] == kRoot;
   }
@@ -180,7 +210,7 @@ class Reader {
     miniSectorCount_ = CeilDiv(size, kMiniSectorBytes);
     miniUsed_.assign(miniSectorCount_, false);
 
-    const std::uint8_t* h = file_.data();
+    const std::uint8_t* h = header_.data();
     std::vector<std::uint8_t> bytes;
     if (!ReadChain(Get32(h + kOffFirstMiniFat), Get32(h + kOffMiniFatCount), bytes)) return false;
     miniFat_.resize(bytes.size() / 4);
@@ -206,11 +236,28 @@ class Reader {
   bool ReadStream(const std::uint8_t* e, Entry& stream) {
     const std::uint64_t size = SizeOf(e);
     const std::uint32_t start = Get32(e + kOffStart);
-    const bool ok = size < kMiniStreamCutoff
-                        ? ReadMiniChain(start, size, stream.data)
-                        : ReadChain(start, CeilDiv(size, sectorBytes_), stream.data);
-    if (!ok) return false;
-    stream.data.resize(size);
+    if (size < kMiniStreamCutoff) {
+      if (!ReadMiniChain(start, size, stream.data)) return false;
+      stream.data.resize(size);
+      return true;
+    }
+    const std::uint64_t needed = CeilDiv(size, sectorBytes_);
+    if (!onDemand_) {
+      if (!ReadChain(start, needed, stream.data)) return false;
+      stream.data.resize(size);
+      return true;
+    }
+    // Only the chain is checked and kept; the bytes stay where they are.
+    if (needed > sectorCount_) return false;
+    stream.sectors.reserve(needed);
+    if (!WalkChain(start, needed, [&](std::uint32_t s) {
+          stream.sectors.push_back(s);
+          return true;
+        }))
+      return false;
+    stream.inFile = true;
+    stream.fileSize = size;
+    stream.sectorBytes = sectorBytes_;
     return true;
   }
 
@@ -274,7 +321,10 @@ class Reader {
     return root;
   }
 
-  std::span<const std::uint8_t> file_;
+  const Source& source_;
+  const bool onDemand_;
+  std::array<std::uint8_t, kHeaderBytes> header_{};
+  std::vector<std::uint8_t> sector_;
   bool version4_ = false;
   std::uint32_t sectorBytes_ = 0;
   std::uint64_t sectorCount_ = 0;
@@ -518,7 +568,32 @@ std::unique_ptr<Entry> NewRoot() {
   return root;
 }
 
-std::unique_ptr<Entry> Parse(std::span<const std::uint8_t> file) { return Reader(file).Read(); }
+std::unique_ptr<Entry> Parse(std::span<const std::uint8_t> file) { return Parse(MemorySource(file), false); }
+
+std::unique_ptr<Entry> Parse(const Source& source, bool streamsOnDemand) {
+  return Reader(source, streamsOnDemand).Read();
+}
+
+bool ReadInFile(const Source& source, const Entry& stream, std::uint64_t at, std::span<std::uint8_t> out) {
+  const std::uint64_t sectorBytes = stream.sectorBytes;
+  if (!stream.inFile || sectorBytes == 0 || at > stream.fileSize || out.size() > stream.fileSize - at) return false;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t position = at + done;
+    std::size_t index = static_cast<std::size_t>(position / sectorBytes);
+    const std::uint64_t offset = sectorBytes * (1 + std::uint64_t{stream.sectors[index]}) + position % sectorBytes;
+    std::uint64_t run = std::min<std::uint64_t>(out.size() - done, sectorBytes - position % sectorBytes);
+    // Sectors that follow each other in the file are read in one go.
+    while (done + run < out.size() && index + 1 < stream.sectors.size() &&
+           stream.sectors[index + 1] == stream.sectors[index] + 1) {
+      ++index;
+      run += std::min<std::uint64_t>(out.size() - done - run, sectorBytes);
+    }
+    if (!source.Read(offset, out.subspan(done, static_cast<std::size_t>(run)))) return false;
+    done += static_cast<std::size_t>(run);
+  }
+  return true;
+}
 
 std::vector<std::uint8_t> Serialize(const Entry& root) { return Writer().Write(root); }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/file.h"
 #include "store/cfb_format_local.h"
 
 namespace {
@@ -58,74 +59,47 @@ void Unregister(FileKey key) {
   }
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+void Fail(StoreOpenError* why, HRESULT code, std::string problem) {
+  if (why) *why = {code, std::move(problem)};
 }
 
-bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < 0 ||
-      static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
+bool ReadAll(int fd, const std::string& path, std::vector<std::uint8_t>& bytes, StoreOpenError* why) {
+  std::uint64_t size = 0;
+  std::string problem;
+  if (const HRESULT hr = CheckReadable(fd, path, kMaxFileBytes, size, &problem); FAILED(hr)) {
+    Fail(why, hr, problem);
     return false;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
   }
-  bytes.resize(done);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!ReadExactlyAt(fd, path, 0, std::as_writable_bytes(std::span(bytes)), &problem)) {
+    Fail(why, E_FAIL, problem);
+    return false;
+  }
   return true;
 }
 
-// Where no new file can be made beside the old one (a folder we may not write in), the
-// open file itself is rewritten: better than losing the changes.
-bool WriteInPlace(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+// A file whose large streams are read when they are read.
+class FileSource final : public cfb::Source {
+ public:
+  explicit FileSource(ReadableFile file) : file_(std::move(file)) {}
+  std::uint64_t Size() const override { return file_.Size(); }
+  bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    return file_.ReadAt(offset, std::as_writable_bytes(out));
   }
-  return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
-}
+
+ private:
+  ReadableFile file_;
+};
 
 // Replaces `path` with `bytes` in one rename, so a crash leaves the old file or the new
 // one, never a mixture. The new file is locked before it takes the name, so no other
-// process can open it before this one is done.
-bool ReplaceFile(const std::string& path, int lockedFd, const std::vector<std::uint8_t>& bytes,
-                 mode_t mode) {
-  const std::size_t slash = path.rfind('/');  // the path is absolute
-  const std::string dir = path.substr(0, slash + 1);
-  const std::string temp =
-      dir + "." + path.substr(slash + 1) + ".tmp-" + std::to_string(::getpid());
-  ::unlink(temp.c_str());  // left by an earlier process of the same number
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return WriteInPlace(lockedFd, bytes);
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  const bool ok = ::fchmod(fd, mode & 07777) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0 &&
-                  ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-  } else if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-             dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  ::close(fd);
-  return ok;
+// process can open it before this one is done; where no new file can be made beside the
+// old one (a folder we may not write in), the open file itself is rewritten: better than
+// losing the changes.
+bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  ReplaceOptions options;
+  options.inPlaceWhenFolderIsReadOnly = true;
+  return SUCCEEDED(WriteFileReplacing(path, std::as_bytes(std::span(bytes)), options));
 }
 
 struct OpenFile {
@@ -137,16 +111,13 @@ struct OpenFile {
   bool registered = false;
   FileKey key{};
   std::string path;  // where the file is written back (symbolic links resolved)
+  std::unique_ptr<FileSource> source;  // where streams left in the file are read from
 
   void Close() {
     if (closed) return;
     closed = true;
-    if (!readOnly && dirty) {
-      struct stat st {};
-      const mode_t mode = ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
-      // A failed write leaves the previous file whole; there is no one to tell.
-      ReplaceFile(path, fd, cfb::Serialize(*root), mode);
-    }
+    // A failed write leaves the previous file whole; there is no one to tell.
+    if (!readOnly && dirty) ReplaceFile(path, cfb::Serialize(*root));
     if (fd >= 0) ::close(fd);
     fd = -1;
     if (registered) Unregister(key);
@@ -165,6 +136,7 @@ int OpenLocked(const std::string& path, bool write, bool create, FileKey& key) {
     if (fd < 0) return -1;
     if (::flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       ::close(fd);
+      errno = EWOULDBLOCK;
       return -1;
     }
     struct stat byFd {
@@ -183,15 +155,39 @@ int OpenLocked(const std::string& path, bool write, bool create, FileKey& key) {
   return -1;
 }
 
-std::shared_ptr<OpenFile> OpenPath(const std::string& path, bool write, bool create) {
+// Why a file could not be opened: in use, or what the file layer finds wrong with it.
+void ExplainOpenFailure(const std::string& path, int error, StoreOpenError* why) {
+  if (!why) return;
+  if (error == EWOULDBLOCK) return Fail(why, E_ACCESSDENIED, path + " is in use by another program");
+  ReadableFile probe;
+  std::string problem;
+  const HRESULT hr = probe.Open(path, kMaxFileBytes, &problem);
+  if (FAILED(hr)) return Fail(why, hr, problem);
+  Fail(why, E_FAIL, "cannot open " + path);
+}
+
+void NotACompoundFile(const std::string& path, StoreOpenError* why) {
+  Fail(why, E_FAIL, path + " is damaged (not a compound file the store can read)");
+}
+
+std::shared_ptr<OpenFile> OpenPath(const std::string& path, bool write, bool create, StoreOpenError* why = nullptr) {
   auto file = std::make_shared<OpenFile>();
   file->readOnly = !write;
   file->fd = OpenLocked(path, write, create, file->key);
-  if (file->fd < 0) return nullptr;
+  if (file->fd < 0) {
+    ExplainOpenFailure(path, errno, why);
+    return nullptr;
+  }
   file->registered = Register(file->key, write);
-  if (!file->registered) return nullptr;
+  if (!file->registered) {
+    Fail(why, E_ACCESSDENIED, path + " is in use");
+    return nullptr;
+  }
   char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return nullptr;
+  if (!real) {
+    Fail(why, E_FAIL, "cannot open " + path);
+    return nullptr;
+  }
   file->path = real;
   std::free(real);
   if (create) {
@@ -200,8 +196,9 @@ std::shared_ptr<OpenFile> OpenPath(const std::string& path, bool write, bool cre
     return file;
   }
   std::vector<std::uint8_t> bytes;
-  if (!ReadAll(file->fd, bytes)) return nullptr;
+  if (!ReadAll(file->fd, path, bytes, why)) return nullptr;
   file->root = cfb::Parse(bytes);
+  if (!file->root) NotACompoundFile(path, why);
   return file->root ? file : nullptr;
 }
 
@@ -305,8 +302,25 @@ StoreStorage* StoreOpenFile(const std::string& fileName) {
   return RootOf(OpenPath(fileName, true, false));
 }
 
-StoreStorage* StoreOpenFileReadOnly(const std::string& fileName) {
-  return RootOf(OpenPath(fileName, false, false));
+StoreStorage* StoreOpenFileReadOnly(const std::string& fileName, StoreOpenError* why) {
+  return RootOf(OpenPath(fileName, false, false, why));
+}
+
+StoreStorage* StoreOpenFileOnDemand(const std::string& fileName, StoreOpenError* why) {
+  ReadableFile readable;
+  std::string problem;
+  if (const HRESULT hr = readable.Open(fileName, kMaxFileBytes, &problem); FAILED(hr)) {
+    Fail(why, hr, problem);
+    return nullptr;
+  }
+  auto file = std::make_shared<OpenFile>();
+  file->source = std::make_unique<FileSource>(std::move(readable));
+  file->root = cfb::Parse(*file->source, true);
+  if (!file->root) {
+    NotACompoundFile(fileName, why);
+    return nullptr;
+  }
+  return RootOf(std::move(file));
 }
 
 StoreStorage* StoreOpenBytes(std::span<const std::byte> bytes) {
@@ -339,11 +353,18 @@ StoreStream* StoreOpenOrCreateStream(StoreStorage* storage, std::string_view nam
 
 std::size_t StoreRead(StoreStream* stream, void* buffer, std::size_t count) {
   if (!stream || !buffer || stream->file->closed) return 0;
-  const std::vector<std::uint8_t>& data = stream->entry->data;
-  if (stream->position >= data.size()) return 0;
-  const std::size_t n =
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, data.size() - stream->position));
-  std::memcpy(buffer, data.data() + stream->position, n);
+  const cfb::Entry& entry = *stream->entry;
+  const std::uint64_t size = cfb::StreamSize(entry);
+  if (stream->position >= size) return 0;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - stream->position));
+  if (entry.inFile) {
+    // A file cut short since it was opened gives nothing here, not a fault.
+    if (!stream->file->source ||
+        !cfb::ReadInFile(*stream->file->source, entry, stream->position, {static_cast<std::uint8_t*>(buffer), n}))
+      return 0;
+  } else {
+    std::memcpy(buffer, entry.data.data() + stream->position, n);
+  }
   stream->position += n;
   return n;
 }
@@ -364,7 +385,7 @@ std::size_t StoreWrite(StoreStream* stream, const void* buffer, std::size_t coun
 }
 
 std::uint64_t StoreStreamSize(const StoreStream* stream) {
-  return stream && !stream->file->closed ? stream->entry->data.size() : 0;
+  return stream && !stream->file->closed ? cfb::StreamSize(*stream->entry) : 0;
 }
 
 void StoreCloseStream(StoreStream*& stream) {
@@ -389,7 +410,7 @@ std::vector<StoreElement> StoreList(const StoreStorage* storage) {
   std::vector<StoreElement> list;
   if (!Usable(storage)) return list;
   for (const auto& [name, child] : storage->entry->children)
-    list.push_back({ToText(child->name), child->storage, child->data.size()});
+    list.push_back({ToText(child->name), child->storage, cfb::StreamSize(*child)});
   return list;
 }
 

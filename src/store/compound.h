@@ -1,9 +1,10 @@
 // The compound-file store: files of storages and streams (the Compound File Binary
 // format) through which the mesh pack, the mission pack and the high scores are read and
-// written. Every failure is a null handle; nothing is reported.
+// written. Every failure is a null handle; the opens that read a file can also say why.
 //
 // A file is read whole into memory when opened and written back, replacing the old file
-// in one rename, when its root storage is closed. A file opened for writing is exclusive:
+// in one rename, when its root storage is closed (a file opened on demand is the
+// exception: it is read a stream at a time). A file opened for writing is exclusive:
 // no second open succeeds, in this process or another, until its root is closed. A file
 // opened read-only may be opened read-only any number of times at once.
 //
@@ -18,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+
 struct StoreStorage;  // a root storage or a sub-storage
 struct StoreStream;
 
@@ -26,8 +29,22 @@ StoreStorage* StoreCreateFile(const std::string& fileName);
 // Opens an existing file for reading and writing. Null when the file is missing,
 // damaged, not writable or already open.
 StoreStorage* StoreOpenFile(const std::string& fileName);
+// Why an open that reads a file failed: E_NOTFOUND when there is no such file,
+// E_ACCESSDENIED when it is in use by a writer or may not be read, E_FAIL when it is not a
+// regular file, is too large or is damaged; the problem line names the file.
+struct StoreOpenError {
+  HRESULT code = S_OK;
+  std::string problem;
+};
+
 // Opens an existing file for reading only; writes and creations through it fail.
-StoreStorage* StoreOpenFileReadOnly(const std::string& fileName);
+StoreStorage* StoreOpenFileReadOnly(const std::string& fileName, StoreOpenError* why = nullptr);
+// For a big pack read a piece at a time (the mesh pack): opens an existing file for reading
+// only, takes no lock, and keeps in memory only its directory, its allocation tables and
+// its streams under 4096 bytes. Longer streams are read from the file when they are read,
+// with positioned reads of checked sizes, so the file is never held whole; a file that
+// shrinks while it is open makes those reads come up short, never a fault.
+StoreStorage* StoreOpenFileOnDemand(const std::string& fileName, StoreOpenError* why = nullptr);
 // Reads a compound file held in memory, read-only; the bytes are copied.
 StoreStorage* StoreOpenBytes(std::span<const std::byte> bytes);
 

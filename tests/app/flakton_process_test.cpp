@@ -1,61 +1,271 @@
-// The game binary itself: it opens its window, runs its loop, and a quit signal ends it
-// through the normal shutdown, which leaves the settings file in its working directory.
+// The game binary itself on the display: it opens its window and runs its loop; a quit
+// signal ends it through the normal shutdown, which leaves the settings file in its
+// working directory; damaged packs, a missing display and --help are met as a player
+// would meet them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/settings.h"
 #include "app/shell.h"
-#include "support/run_program.h"
+#include "support/run_captured.h"
 #include "support/temp_dir.h"
+#include "x_windows.h"
+
+using test_support::TempDir;
 
 namespace {
 
-using test_support::ReadFileBytes;
-using test_support::SpawnProgram;
-using test_support::TempDir;
-using test_support::WaitExit;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-// xwininfo finds windows by their title on the display.
-bool WindowShown(const std::string& title) {
-  const pid_t pid = SpawnProgram({"xwininfo", "-name", title}, {.quietOut = true, .quietErrors = true});
-  return pid > 0 && WaitExit(pid) == 0;
+std::string GameProgram() { return std::string(FLAK_BUILD_DIR) + "/bin/flakton"; }
+std::string BuildData(const std::string& name) { return std::string(FLAK_BUILD_DIR) + "/data/" + name; }
+
+// The display libraries keep some memory for the life of the process.
+std::vector<std::string> GameEnvironment(std::vector<std::string> more = {}) {
+  if (!std::getenv("LSAN_OPTIONS"))
+    more.push_back(std::string("LSAN_OPTIONS=suppressions=") + FLAK_SOURCE_DIR + "/tests/lsan.supp");
+  return more;
 }
+
+// The game running in a working directory, with what it writes to standard error kept.
+class Game {
+ public:
+  Game(const std::vector<std::string>& args, const std::string& workingDir, const std::string& program = GameProgram()) {
+    int errPipe[2];
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) return;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test_support::SpawnOptions options;
+    options.extraEnv = GameEnvironment();
+    options.workingDir = workingDir;
+    options.quietOut = true;
+    options.errFd = errPipe[1];
+    pid_ = test_support::SpawnProgram(argv, options);
+    ::close(errPipe[1]);
+    err_ = errPipe[0];
+    ::fcntl(err_, F_SETFL, O_NONBLOCK);
+  }
+  ~Game() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      test_support::WaitExit(pid_);
+    }
+    if (err_ >= 0) ::close(err_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  // Waits (up to a minute, on a loaded machine) for a window of that title; false when the
+  // game ended or the time ran out first.
+  bool WaitForWindow(const std::string& title) {
+    for (int i = 0; i < 1200; ++i) {
+      if (XWindowShown(title, pid_)) return true;
+      if (::kill(pid_, 0) != 0) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  bool Signal(int sig) const { return ::kill(pid_, sig) == 0; }
+  bool CloseWindow(const std::string& title) const { return CloseXWindow(title, pid_); }
+  // The exit code (128 + signal when a signal ended it); standard error is read to the end.
+  int Wait() {
+    const int code = test_support::WaitExit(pid_);
+    pid_ = -1;
+    ReadErrors();
+    return code;
+  }
+  const std::string& errors() {
+    ReadErrors();
+    return errors_;
+  }
+
+ private:
+  void ReadErrors() {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err_, buffer, sizeof buffer)) > 0;) errors_.append(buffer, std::size_t(n));
+  }
+  pid_t pid_ = -1;
+  int err_ = -1;
+  std::string errors_;
+};
+
+// Starts the game in dir, waits for its window and ends it with SIGTERM: its exit code.
+int RunUntilTheWindowThenTerminate(Game& game) {
+  EXPECT_TRUE(game.started());
+  const bool shown = game.WaitForWindow(kWindowTitle);
+  EXPECT_TRUE(shown) << "the game window never appeared: " << game.errors();
+  game.Signal(SIGTERM);
+  return game.Wait();
+}
+
+class QuitSignal : public ::testing::TestWithParam<int> {};
 
 }  // namespace
 
-TEST(FlaktonProcess, QuitSignalEndsTheGameAndKeepsItsSettings) {
-  const std::string game = std::string(FLAK_BUILD_DIR) + "/bin/flakton";
+// The handlers are in place before the window opens: a signal sent the moment it shows
+// still saves the settings. SIGHUP (the terminal or session closing) does as SIGTERM does.
+TEST_P(QuitSignal, EndsTheGameTheMomentItsWindowShowsAndKeepsItsSettings) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
+  Game game({"m3", "b16", "r75"}, dir.path());
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.WaitForWindow(kWindowTitle)) << game.errors();
+  ASSERT_TRUE(game.Signal(GetParam()));
+  EXPECT_EQ(game.Wait(), 0) << game.errors();
 
-  // The display libraries keep some memory for the life of the process.
-  std::vector<std::string> env;
-  if (!std::getenv("LSAN_OPTIONS"))
-    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + FLAK_SOURCE_DIR + "/tests/lsan.supp");
-  const pid_t pid = SpawnProgram({game, "m3", "b16", "r75"}, {.extraEnv = env, .workingDir = dir.path()});
-  ASSERT_GT(pid, 0);
-
-  bool shown = false;
-  for (int i = 0; i < 1200 && !shown; ++i) {  // up to a minute on a loaded machine
-    shown = WindowShown(kWindowTitle);
-    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  // The quit signals are taken over right after the window appears.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  const int exitCode = WaitExit(pid);
-  ASSERT_TRUE(shown) << "the game window never appeared";
-  EXPECT_EQ(exitCode, 0);
-
-  const std::vector<unsigned char> bytes = ReadFileBytes(dir.File(kSettingsFileName));
+  const std::vector<unsigned char> bytes = test_support::ReadFileBytes(dir.File(kSettingsFileName));
   ASSERT_EQ(bytes.size(), 68u);
   EXPECT_EQ(bytes[8], 3);    // display mode
   EXPECT_EQ(bytes[4], 0);    // 16-bit colour
   EXPECT_EQ(bytes[44], 75);  // refresh rate
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+  return info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Hup";
+});
+
+TEST(FlaktonProcess, HelpPrintsTheSwitchesAndStartsNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"m2", "--help", "b16"}}) {
+    TempDir dir;
+    std::vector<std::string> argv{GameProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test_support::SpawnOptions options;
+    options.extraEnv = GameEnvironment();
+    options.workingDir = dir.path();
+    const test_support::CapturedRun run = test_support::RunCaptured(argv, options, 60);
+    EXPECT_EQ(run.exitCode, 0) << args[0];
+    EXPECT_EQ(run.out.rfind("usage: flakton [m<mode>] [b16|b32] [r<rate>]\n", 0), 0u) << run.out;
+    EXPECT_FALSE(fs::exists(dir.File(kSettingsFileName))) << "the game did not run";
+  }
+}
+
+TEST(FlaktonProcess, WithoutADisplayItSaysWhyAndFails) {
+  const struct {
+    std::vector<std::string> env;
+    std::string says;
+  } cases[] = {
+      {{"DISPLAY=", "WAYLAND_DISPLAY="}, "FLAKTON cannot open its window: no display (DISPLAY is not set)\n"},
+      {{"DISPLAY=:9999", "WAYLAND_DISPLAY="}, "FLAKTON cannot open its window: cannot open the display :9999\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    test_support::SpawnOptions options;
+    options.extraEnv = GameEnvironment(c.env);
+    options.workingDir = dir.path();
+    const test_support::CapturedRun run = test_support::RunCaptured({GameProgram()}, options, 60);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, kExitStartFailed) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+namespace {
+
+// What stands in the working folder in place of a pack.
+enum class Broken { EmptyTexturePack, TexturePackPipe, TexturePackFolder, MeshPackPipe, MeshPackEmpty };
+
+struct BrokenCase {
+  Broken what;
+  const char* name;
+};
+
+class BrokenPack : public ::testing::TestWithParam<BrokenCase> {};
+
+}  // namespace
+
+// A pack in the working folder that cannot be used is named on standard error and the data
+// folder's is used; a pipe in its place holds nothing up.
+TEST_P(BrokenPack, InTheWorkingFolderGivesWayToTheDataFolders) {
+  TempDir dir;
+  const bool texture = GetParam().what <= Broken::TexturePackFolder;
+  const std::string name = texture ? "Flakton.tpk" : "Flakton.mpk";
+  const std::string path = dir.File(name);
+  std::string says;
+  switch (GetParam().what) {
+    case Broken::EmptyTexturePack:
+      test_support::WriteFileBytes(path, std::vector<std::uint8_t>{});
+      says = name + " is damaged (not a texture pack the game can read)";
+      break;
+    case Broken::MeshPackEmpty:
+      test_support::WriteFileBytes(path, std::vector<std::uint8_t>{});
+      says = name + " is damaged (not a compound file the store can read)";
+      break;
+    case Broken::TexturePackPipe:
+    case Broken::MeshPackPipe:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      says = name + " is a pipe, not a file";
+      break;
+    case Broken::TexturePackFolder:
+      fs::create_directory(path);
+      says = name + " is a directory, not a file";
+      break;
+  }
+  Game game({}, dir.path());
+  EXPECT_EQ(RunUntilTheWindowThenTerminate(game), 0) << game.errors();
+  EXPECT_NE(game.errors().find(says + "; trying " + BuildData(name) + "\n"), std::string::npos) << game.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, BrokenPack,
+                         ::testing::Values(BrokenCase{Broken::EmptyTexturePack, "EmptyTexturePack"},
+                                           BrokenCase{Broken::TexturePackPipe, "TexturePackPipe"},
+                                           BrokenCase{Broken::TexturePackFolder, "TexturePackFolder"},
+                                           BrokenCase{Broken::MeshPackPipe, "MeshPackPipe"},
+                                           BrokenCase{Broken::MeshPackEmpty, "MeshPackEmpty"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class CutShort : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// Another program shortens the packs while the game reads them: the game goes on (with the
+// data folder's textures, or with meshes missing) and never faults.
+TEST_P(CutShort, PacksShortenedWhileTheGameLoadsThemAreNeverAFault) {
+  TempDir dir;
+  for (const char* name : {"Flakton.tpk", "Flakton.mpk"}) fs::copy_file(BuildData(name), dir.File(name));
+  Game game({}, dir.path());
+  ASSERT_TRUE(game.started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  fs::resize_file(dir.File("Flakton.tpk"), 100000);
+  fs::resize_file(dir.File("Flakton.mpk"), 100000);
+  EXPECT_EQ(RunUntilTheWindowThenTerminate(game), 0) << game.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterMilliseconds, CutShort, ::testing::Values(0, 150, 600));
+
+// With no usable texture pack at all the game cannot start: the box says which file is
+// wrong and how, standard error says the same, and the exit code is not 0. (A data folder
+// of its own: the game looks for one beside the folder its program is in.)
+TEST(FlaktonProcess, ADamagedTexturePackIsAFatalErrorThatNamesTheFile) {
+  TempDir dir;
+  fs::create_directories(dir.File("bin"));
+  fs::create_directories(dir.File("data"));
+  fs::create_directories(dir.File("run"));
+  const std::string program = dir.File("bin/flakton");
+  std::error_code error;
+  fs::create_hard_link(GameProgram(), program, error);
+  if (error) fs::copy_file(GameProgram(), program);
+  test_support::WriteFileBytes(dir.File("data/Flakton.tpk"), std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'c', 'k'});
+
+  Game game({}, dir.File("run"), program);
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.WaitForWindow("Flakor3D")) << "no error box: " << game.errors();
+  EXPECT_TRUE(game.CloseWindow("Flakor3D"));
+  EXPECT_EQ(game.Wait(), kExitStartFailed);
+  EXPECT_NE(game.errors().find("Flakor3D: Couldn't load game textures: " + dir.File("data/Flakton.tpk") +
+                               " is damaged (not a texture pack the game can read).\n"),
+            std::string::npos)
+      << game.errors();
 }

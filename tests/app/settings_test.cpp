@@ -166,6 +166,90 @@ TEST_F(SettingsFile, MouseSensitivityBelowFiveReadsAsTen) {
   }
 }
 
+// Values the game uses as indices or hands to devices are clamped into the menus' ranges
+// when read; the mouse sensitivity keeps its own rule for low values (above).
+TEST_F(SettingsFile, ValuesOutsideTheMenusRangesAreClampedWhenRead) {
+  const auto asInt = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  const auto asFloat = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    std::size_t offset;
+    std::uint32_t stored;
+    double expected;
+  } cases[] = {
+      {4, asInt(7), 1},          {4, asInt(-3), 0},            // colour depth
+      {8, asInt(99), 5},         {8, asInt(-1), 0},            // display mode
+      {16, asInt(100), 0},       {16, asInt(INT32_MIN), -5000}, // sound volume
+      {24, asInt(-1), 0},        {24, asInt(70000), 65535},    // music volume
+      {32, asInt(0), 1},         {32, asInt(9), 3},            // skill
+      {48, asFloat(1e30f), 17},  {48, asFloat(inf), 17},       // mouse sensitivity
+      {56, asFloat(0.0f), 0.05f}, {56, asFloat(7.0f), 0.5f},   // joystick sensitivity
+      {56, asFloat(-inf), 0.05f}, {56, asFloat(nan), 0.2f},
+      {44, asInt(-5), -5},                                      // the refresh rate is the display's to judge
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << c.offset << " word " << c.stored);
+    std::vector<unsigned char> bytes = StoredFile();
+    PutWord(bytes, c.offset, c.stored);
+    test_support::WriteFileBytes(path, bytes);
+    ASSERT_EQ(LoadSettings(path), S_OK);
+    EXPECT_EQ(Values(g_Settings)[c.offset / 4], static_cast<double>(static_cast<float>(c.expected)));
+  }
+}
+
+// Whatever 68 bytes a file holds, every clamped value reads inside its range.
+TEST_F(SettingsFile, NonsenseNeverReadsOutOfRange) {
+  std::uint32_t x = 2024;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<unsigned char> bytes(68);
+    for (unsigned char& b : bytes) {
+      x = x * 1103515245u + 12345u;
+      b = static_cast<unsigned char>(x >> 16);
+    }
+    test_support::WriteFileBytes(path, bytes);
+    g_Settings = {};
+    ASSERT_EQ(LoadSettings(path), S_OK);
+    const Settings& s = g_Settings;
+    EXPECT_TRUE(s.colorDepth >= 0 && s.colorDepth <= 1) << s.colorDepth;
+    EXPECT_TRUE(s.displayMode >= 0 && s.displayMode <= 5) << s.displayMode;
+    EXPECT_TRUE(s.soundVolume >= -5000 && s.soundVolume <= 0) << s.soundVolume;
+    EXPECT_TRUE(s.musicVolume >= 0 && s.musicVolume <= 65535) << s.musicVolume;
+    EXPECT_TRUE(s.menuSkill >= 1 && s.menuSkill <= 3) << s.menuSkill;
+    EXPECT_TRUE(s.mouseSensitivity >= 5.0f && s.mouseSensitivity <= 17.0f) << s.mouseSensitivity;
+    EXPECT_TRUE(s.joystickSensitivity >= 0.05f && s.joystickSensitivity <= 0.5f) << s.joystickSensitivity;
+  }
+}
+
+// A settings file that is a link is read and written through it, and stays a link; one
+// that is a pipe is neither read nor replaced; a new file left by a cut-off save goes.
+TEST_F(SettingsFile, LinksPipesAndLeftoversUnderTheName) {
+  const std::string target = dir.File("kept/FlaktonSetting.dat");
+  std::filesystem::create_directory(dir.File("kept"));
+  test_support::WriteFileBytes(target, StoredFile());
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  ASSERT_EQ(LoadSettings(path), S_OK);
+  EXPECT_EQ(Values(g_Settings), Values(Stored()));
+  g_Settings.displayMode = 2;
+  ASSERT_EQ(SaveSettings(path), S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(test_support::ReadFileBytes(target)[8], 2);
+
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  g_Settings = {};
+  EXPECT_EQ(LoadSettings(path), S_FALSE);
+  std::string problem;
+  EXPECT_LT(SaveSettings(path, &problem), 0);
+  EXPECT_EQ(problem, "cannot write " + path + ": it is a pipe that no program reads from");
+  EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo);
+
+  std::filesystem::remove(path);
+  test_support::WriteFileBytes(path + ".new", std::vector<std::uint8_t>{1, 2, 3});
+  ASSERT_EQ(SaveSettings(path), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+  EXPECT_EQ(test_support::ReadFileBytes(path).size(), 68u);
+}
+
 TEST_F(SettingsFile, SavingKeepsTheTailOfALongerFile) {
   // Larger than one copy chunk, so the tail is copied in several pieces.
   std::vector<unsigned char> bytes = StoredFile();

@@ -235,7 +235,7 @@ TEST_F(Shell, WindowCloseEndsThroughTheNormalShutdown) {
 }
 
 TEST_F(Shell, QuitSignalEndsThroughTheNormalShutdown) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     std::filesystem::remove(settingsPath);
     ShellHarness h(settingsPath);
@@ -246,6 +246,30 @@ TEST_F(Shell, QuitSignalEndsThroughTheNormalShutdown) {
     EXPECT_EQ(h.exitCode(), 0);
     EXPECT_EQ(ReadFileBytes(settingsPath).size(), 68u);
   }
+}
+
+// The game takes the quit signals before its window opens: one that comes while it starts
+// ends it through the normal shutdown too.
+TEST_F(Shell, AQuitSignalBeforeTheWindowOpensEndsTheGameOnceItRuns) {
+  std::filesystem::remove(settingsPath);
+  InstallQuitSignals();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ShellHarness h(settingsPath);
+  h.Run(3);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(h.exitCode(), 0);
+  EXPECT_EQ(test_support::ReadFileBytes(settingsPath).size(), 68u);
+}
+
+// Settings that cannot be saved do not stop the game; one line says so.
+TEST_F(Shell, SettingsThatCannotBeSavedAreReportedOnce) {
+  const std::string nowhere = dir.File("missing/FlaktonSetting.dat");
+  ShellHarness h(nowhere);
+  h.Run(2);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(h.Close(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "The settings could not be saved: cannot write " + nowhere + ": No such file or directory\n");
 }
 
 TEST_F(Shell, InactiveWindowStillHearsTheQuitSignal) {
@@ -585,7 +609,7 @@ TEST(ShowError, WritesItsTextsAndReleasesTheDevices) {
     const char* box;
   } cases[] = {
       {ERROR_NO_DIRECT3D, "Could not create Direct3D\n",
-       "Could not create Direct3D.\n\nPlease make sure you have the latest DirectX\n.dlls "
+       "Could not create Direct3D.\n\nPlease make sure you have the latest OpenGL\ndriver "
        "installed on your system."},
       {ERROR_NO_DEVICE, "Could not create a Direct3D device\n",
        "Could not create a Direct3D device. Your\ngraphics accelerator is not sufficient to\n"
@@ -593,10 +617,10 @@ TEST(ShowError, WritesItsTextsAndReleasesTheDevices) {
        "by\nyour graphics card (try 16-bit mode)."},
       {ERROR_TEXTURES, "Could not load textures\n",
        "Couldn't load game textures.\n\nEither your graphics hardware does not have\n"
-       "sufficient resources, or the DirectX SDK was\nnot properly installed."},
+       "sufficient resources, or the OpenGL driver was\nnot properly installed."},
       {ERROR_MODELS, "Could not load .x models\n",
        "Couldn't load game geometry.\n\nEither your graphics hardware does not have\n"
-       "sufficient resources, or the DirectX SDK was\nnot properly installed."},
+       "sufficient resources, or the OpenGL driver was\nnot properly installed."},
       {ERROR_DISPLAY_OBJECTS, "Couldn't load create a d3d object\n",
        "Couldn't create display objects.\nYourr graphics hardware does not have\nsufficient "
        "resources to run this app."},
@@ -618,5 +642,5 @@ TEST(ShowError, WritesItsTextsAndReleasesTheDevices) {
   ::testing::internal::CaptureStderr();
   ShowError("Mission script damaged");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Mission script damagedFlakor3D: Mission script damaged\n");
+            "Mission script damaged\nFlakor3D: Mission script damaged\n");
 }

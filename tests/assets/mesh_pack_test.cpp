@@ -1,9 +1,13 @@
 // The mesh pack file: streams under "xdata" with their byte count, found in any letter
 // case; damaged and missing streams; names the writer refuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "assets/mesh.h"
 #include "assets/mesh_files.h"
+#include "platform/file.h"
 #include "store/compound.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +31,7 @@ TEST(MeshPack, StreamsHoldTheirBytesAfterACountAndAreFoundInAnyCase) {
 
   StoreStorage* root = OpenMeshPack(path);
   ASSERT_NE(root, nullptr);
-  // Read into memory: no lock is kept, so the pack can even be written again meanwhile.
+  // Read on demand without a lock, so the pack can even be written again meanwhile.
   StoreStorage* writer = StoreOpenFile(path);
   EXPECT_NE(writer, nullptr);
   StoreCloseStorage(writer);
@@ -95,6 +99,51 @@ TEST(MeshPack, DamagedOrMissingPiecesAreReportedNotRead) {
   EXPECT_EQ(OpenMeshPack(dir.File("none.mpk")), nullptr);
   std::vector<std::string> names;
   EXPECT_EQ(ListMeshPack(dir.File("none.mpk"), names), E_NOTFOUND);
+}
+
+// Meshes are read from the file as they are loaded: a pack cut short while the game runs
+// makes the meshes past the cut damaged (invisible), and nothing faults.
+TEST(MeshPack, APackCutShortWhileOpenGivesDamagedMeshes) {
+  TempDir dir;
+  const std::string path = dir.File("Flakton.mpk");
+  const Bytes big(200000, std::byte{'b'}), small = mesh_files::ToBytes("small");
+  const MeshPackFile files[] = {{"big.x", big}, {"small.x", small}};
+  ASSERT_EQ(BuildMeshPack(path, files), S_OK);
+  StoreStorage* root = OpenMeshPack(path);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+  Bytes got;
+  EXPECT_EQ(ReadMeshPackFile(root, "BIG.X", got), E_FAIL);
+  EXPECT_EQ(ReadMeshPackFile(root, "SMALL.X", got), S_OK) << "small streams are read with the directory";
+  EXPECT_EQ(got, small);
+  StoreCloseStorage(root);
+}
+
+// A pack in the working folder that cannot be used is reported, and the data folder's is
+// used instead.
+TEST(MeshPack, ABrokenPackInTheWorkingFolderGivesWayToTheDataFolders) {
+  TempDir dir;
+  const std::string name = "assets-test-" + std::to_string(::getpid()) + ".mpk";
+  const std::string inData = DataDirectory() + "/" + name;
+  const Bytes x = mesh_files::ToBytes("from the data folder");
+  const MeshPackFile files[] = {{"a.x", x}};
+  ASSERT_EQ(BuildMeshPack(inData, files), S_OK);
+  test_support::WriteFileBytes(dir.File(name), std::vector<std::uint8_t>{'n', 'o', 'p', 'e'});
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  testing::internal::CaptureStderr();
+  std::string used;
+  StoreStorage* root = OpenMeshPack(name, &used);
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(before);
+  std::filesystem::remove(inData);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(used, inData);
+  EXPECT_EQ(said, name + " is damaged (not a compound file the store can read); trying " + inData + "\n");
+  Bytes got;
+  EXPECT_EQ(ReadMeshPackFile(root, "A.X", got), S_OK);
+  EXPECT_EQ(got, x);
+  StoreCloseStorage(root);
 }
 
 TEST(MeshPack, TheWriterRefusesNamesThePackCannotHold) {

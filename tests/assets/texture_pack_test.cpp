@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "assets/texture_pack.h"
+#include "platform/file.h"
 #include "platform/system.h"
 #include "support/temp_dir.h"
 
@@ -184,16 +186,63 @@ TEST(TexturePackOpen, AFailedOpenClosesThePreviousPack) {
   EXPECT_FALSE(pack.Find("Aim1.dds", image));
 }
 
-TEST_F(PackFolder, OpensFromTheWorkingDirectoryAndKeepsTheMapping) {
+// The pack is read into memory it owns: a file removed or cut short by another program
+// afterwards changes nothing (where a shared mapping of it would fault).
+TEST_F(PackFolder, OpensFromTheWorkingDirectoryAndOwnsWhatItRead) {
   WriteFileBytes(dir_ / "Test.tpk", SamplePack());
   fs::current_path(dir_);
   TexturePack pack;
   ASSERT_EQ(pack.Open("Test.tpk"), S_OK);
-  fs::remove(dir_ / "Test.tpk");  // the mapping outlives the name
+  fs::resize_file(dir_ / "Test.tpk", 5);
+  fs::remove(dir_ / "Test.tpk");
   std::span<const std::byte> image;
   ASSERT_TRUE(pack.Find("TEXTURE1.TGA", image));
   ASSERT_EQ(image.size(), 7u);
   EXPECT_EQ(image[0], static_cast<std::byte>((kData + 35) * 7));
+  EXPECT_EQ(pack.ImageOffset(3), kData + 35);
+}
+
+// A pack in the working folder that cannot be used (cut short, a pipe, a folder) is
+// reported on standard error and the data folder's is used; none usable names the last
+// problem.
+TEST_F(PackFolder, ABrokenPackInTheWorkingFolderGivesWayToTheDataFolders) {
+  const fs::path data = DataDirectory();
+  const std::string name = "assets-test-" + std::to_string(getpid()) + ".tpk";
+  WriteFileBytes(data / name, SamplePack());
+  fs::current_path(dir_);
+  const struct {
+    const char* what;
+    std::string says;
+  } cases[] = {
+      {"empty", name + " is damaged (not a texture pack the game can read)"},
+      {"pipe", name + " is a pipe, not a file"},
+      {"folder", name + " is a directory, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / name);
+    const std::string what = c.what;
+    if (what == "empty") WriteFileBytes(dir_ / name, std::vector<std::uint8_t>{});
+    if (what == "pipe") {
+      ASSERT_EQ(mkfifo((dir_ / name).c_str(), 0600), 0);
+    }
+    if (what == "folder") fs::create_directory(dir_ / name);
+    TexturePack pack;
+    testing::internal::CaptureStderr();
+    const HRESULT hr = pack.Open(name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.says + "; trying " + (data / name).string() + "\n");
+    ASSERT_EQ(hr, S_OK);
+    std::span<const std::byte> image;
+    EXPECT_TRUE(pack.Find("aim1.dds", image));
+  }
+  fs::remove(data / name);
+  TexturePack pack;
+  std::string problem;
+  EXPECT_EQ(pack.Open(name, &problem), E_FAIL);
+  EXPECT_EQ(problem, name + " is a directory, not a file");
+  fs::remove_all(dir_ / name);
+  EXPECT_EQ(pack.Open(name, &problem), E_NOTFOUND);
+  EXPECT_EQ(problem, "no " + name + " in the working directory or in " + data.string());
 }
 
 TEST_F(PackFolder, MissingAndDamagedFilesFail) {

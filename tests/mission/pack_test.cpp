@@ -13,7 +13,7 @@
 
 #include "mission/gost_local.h"
 #include "mission/pack_key_local.h"
-#include "platform/system.h"
+#include "platform/file.h"
 #include "store/compound.h"
 #include "store/store_test_util.h"
 #include "support/run_program.h"

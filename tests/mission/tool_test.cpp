@@ -1,10 +1,13 @@
 // flakton-mission, run as a script writer runs it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/run_captured.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +68,71 @@ TEST(MissionTool, DumpFromAPackReadsTheStreamThroughTheGamesLoader) {
   EXPECT_EQ(fromPack.out, fromFile.out);
   EXPECT_NE(fromPack.out.find("\"aircraft\":[{"), std::string::npos);
   EXPECT_EQ(RunTool({"dump", "--pack", pack, "--name", "LEVEL999"}).exitCode, 2);
+}
+
+std::string WriteScratch(const std::string& name, const std::string& bytes) {
+  const std::string path = testing::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Bytes 0..255 in a fixed shuffle: binary noise without a word of the language in it.
+std::string Noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(1 + (x >> 16) % 255);  // no NUL, which would end the text early
+  }
+  return bytes;
+}
+
+bool AllPrintableLines(const std::string& text) {
+  for (const char c : text)
+    if (c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)) return false;
+  return true;
+}
+
+// The game reads such a text as an empty mission; the checker says it is none.
+TEST(MissionTool, CheckCallsATextWithoutAnySectionAnError) {
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"empty.txt", ""}, {"noise.bin", Noise(4000)}, {"prose.txt", "Dear diary,\nnothing happened.\n"}}) {
+    const std::string path = WriteScratch(name, bytes);
+    const ProgramRun run = RunTool({"check", path});
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_NE(run.out.find(path + ":1: nothing here is a mission script: none of its sections is found\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(AllPrintableLines(run.out)) << name;
+  }
+}
+
+TEST(MissionTool, BytesThatAreNotPrintableAreShownEscaped) {
+  const std::string path =
+      WriteScratch("odd_bytes.txt", "land {\n land_layers 1\n land file \"L.x\"\n landtype GR\x01\xFF\x1B[2JND\n");
+  const ProgramRun run = RunTool({"check", path});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("unknown land type \"GR\\x01\\xFF\\x1B[2JND\": ground"), std::string::npos) << run.out;
+  EXPECT_TRUE(AllPrintableLines(run.out)) << run.out;
+}
+
+TEST(MissionTool, APackThatIsDamagedOrMissingIsReportedSo) {
+  const std::string noise = WriteScratch("noise.dat", Noise(3000));
+  const std::string missing = testing::TempDir() + "/no-such-pack.dat";
+  const std::string pack = std::string(FLAK_BUILD_DIR) + "/data/levels.dat";
+  const struct {
+    std::string pack, name, says;
+  } cases[] = {
+      {noise, "LEVEL101", noise + " is damaged (not a compound file the store can read)"},
+      {missing, "LEVEL101", missing + " does not exist"},
+      {pack, "LEVEL999", "no script LEVEL999 in " + pack},
+  };
+  for (const auto& c : cases) {
+    const test_support::CapturedRun run = test_support::RunCaptured(
+        {std::string(FLAK_BUILD_DIR) + "/bin/flakton-mission", "dump", "--pack", c.pack, "--name", c.name});
+    EXPECT_EQ(run.exitCode, 2) << c.pack;
+    EXPECT_EQ(run.err, "flakton-mission: " + c.says + "\n");
+  }
 }
 
 TEST(MissionTool, BadUseIsExitTwo) {

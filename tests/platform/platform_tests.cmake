@@ -4,6 +4,7 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 flak_test(NAME platform_tests
   SOURCES ${platform_test_dir}/window_test.cpp ${platform_test_dir}/timer_test.cpp
           ${platform_test_dir}/system_test.cpp ${platform_test_dir}/input_devices_test.cpp
+          ${platform_test_dir}/file_test.cpp
   DEPS flak_platform PkgConfig::SDL2)
 # Two calls, as a program with resources from several folders makes them.
 flak_resources(TARGET platform_tests ENTRIES RCDATA Level101 ${platform_test_dir}/data/level.txt)

@@ -57,22 +57,6 @@ TEST(FindResource, TextResourcesEndInAZeroByte) {
   EXPECT_EQ(bytes.data()[bytes.size()], std::byte{0});
 }
 
-TEST(MappedFile, MapsWholeFilesAndRefusesWhatIsNotOne) {
-  auto file = MappedFile::Open(Fixture("level.txt"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(AsString(file->Bytes()), ReadFileText(Fixture("level.txt")));
-
-  EXPECT_EQ(MappedFile::Open(Fixture("no-such-file.txt")), nullptr);
-  EXPECT_EQ(MappedFile::Open(Fixture("")), nullptr) << "a folder is not a file";
-
-  const TempDir dir;
-  const std::string emptyPath = dir.File("empty");
-  ASSERT_TRUE(std::ofstream(emptyPath));
-  auto empty = MappedFile::Open(emptyPath);
-  ASSERT_NE(empty, nullptr);
-  EXPECT_TRUE(empty->Bytes().empty());
-}
-
 TEST(MessageBox, GoesToStandardErrorWhenAsked) {
   SetMessageBoxesToStderr(true);
   testing::internal::CaptureStderr();
@@ -80,9 +64,4 @@ TEST(MessageBox, GoesToStandardErrorWhenAsked) {
   DebugOutput("CPU : 1000MHz\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Flakor3D: Could not create input objects.\nCPU : 1000MHz\n");
-}
-
-TEST(DataDirectory, IsTheBuildTreesDataFolder) {
-  EXPECT_TRUE(std::filesystem::equivalent(DataDirectory(), std::string(FLAK_BUILD_DIR) + "/data"))
-      << DataDirectory();
 }

@@ -123,8 +123,21 @@ TEST_P(QuitSignal, RemovingRestoresThePreviousHandler) {
   sigaction(GetParam(), &before, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
+// Installed before the window exists (the game does so before it opens one), a signal
+// that comes first is noted and reaches the window given later.
+TEST_P(QuitSignal, TakenBeforeTheWindowIsKeptForIt) {
+  InstallQuitSignals();
+  raise(GetParam());
+  InstallQuitSignals(*window);
+  Message m;
+  ASSERT_TRUE(window->Peek(m, true));
+  EXPECT_EQ(m.message, WM_CLOSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                           return info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Hup";
+                         });
 
 namespace {
 

@@ -609,7 +609,7 @@ TEST_F(ShellDisplay, MissingTextureShowsErrorThreeAndReleasesTheDisplay) {
   EXPECT_TRUE(FAILED(AppInit(*window)));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Could not load textures\nFlakor3D: Couldn't load game textures.\n\nEither your "
-            "graphics hardware does not have\nsufficient resources, or the DirectX SDK was\nnot "
+            "graphics hardware does not have\nsufficient resources, or the OpenGL driver was\nnot "
             "properly installed.\n");
   EXPECT_EQ(g_bReady, 0);
   EXPECT_EQ(g_pd3dDevice, nullptr);

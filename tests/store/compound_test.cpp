@@ -324,7 +324,7 @@ TEST_F(StoreTest, WritingBackReplacesTheFileWholeAndKeepsItsMode) {
 // folder we may not write in, which the superuser running the tests could write in.)
 TEST_F(StoreTest, WritingBackFallsBackToTheOpenFileWhenNoNewOneCanBeMade) {
   const std::string path = MakeFile("inplace.dat", Pattern(10, 13));
-  std::filesystem::create_directory(dir_.File(".inplace.dat.tmp-" + std::to_string(::getpid())));
+  std::filesystem::create_directory(dir_.File("inplace.dat.new"));
   StoreStorage* root = StoreOpenFile(path);
   ASSERT_TRUE(PutStream(root, "More", Pattern(6000, 14)));
   StoreCloseStorage(root);

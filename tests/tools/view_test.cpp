@@ -217,6 +217,22 @@ TEST_F(ViewTest, FlightShotsShowTheAircraftAndThenItsFire) {
   EXPECT_TRUE(after.Any(0, 0, 640, 480, fire));
 }
 
+// The sheet and the shot are written as every file is: through a link (which stays a
+// link), into a device; a folder in the way is an error.
+TEST_F(ViewTest, SheetAndShotGoThroughLinksAndIntoDevicesButNotOverFolders) {
+  fs::create_directory(dir.File("pictures"));
+  ASSERT_EQ(::symlink(dir.File("pictures/sheet.png").c_str(), dir.File("sheet-link.png").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", dir.File("null.png").c_str()), 0);
+  ASSERT_EQ(View({"--data", dir.path(), "--sheet", dir.File("sheet-link.png")}).exitCode, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.File("sheet-link.png")));
+  EXPECT_EQ(ReadPng(dir.File("pictures/sheet.png")).width, 4 * kCell);
+  ASSERT_EQ(View({"--data", dir.path(), "--mission", dir.File("test.txt"), "--shot", dir.File("null.png")}).exitCode, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.File("null.png")));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(View({"--data", dir.path(), "--sheet", dir.File("pictures")}).exitCode, 1);
+  EXPECT_TRUE(fs::is_directory(dir.File("pictures")));
+}
+
 TEST_F(ViewTest, BadCommandLinesWriteNothing) {
   const std::string out = dir.File("none.png");
   const struct {

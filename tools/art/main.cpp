@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
+#include "platform/file.h"
 #include "xfile.h"
 
 namespace fs = std::filesystem;
@@ -24,25 +23,10 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool SameBytes(const fs::path& path, const std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return old == bytes;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
 // Unchanged files keep their time stamps unless `touch` asks for a fresh one.
 bool WriteFile(const fs::path& path, const std::string& bytes, bool touch = false) {
-  if (!touch && SameBytes(path, bytes)) return true;
-  const fs::path temp = path.parent_path() / ".partial";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  return !ec;
+  const std::span<const std::byte> content = std::as_bytes(std::span(bytes));
+  return (!touch && FileHoldsExactly(path.string(), content)) || SUCCEEDED(WriteFileReplacing(path.string(), content));
 }
 
 }  // namespace

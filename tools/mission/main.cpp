@@ -2,18 +2,18 @@
 //   flakton-mission check FILE              one line per problem; exit 0 clean, 1 problems
 //   flakton-mission dump FILE [--skill N]   the parsed mission as one JSON object
 //   flakton-mission dump --pack FILE --name LEVELeMM [--skill N]   the same, from a pack
+// Exit 2: bad use, or an input that cannot be read, or output that could not be written.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mission/mission.h"
 #include "mission/pack.h"
 #include "mission_dump.h"
+#include "platform/file.h"
 #include "world/enemy/enemy.h"
 #include "world/mission_start.h"
 #include "world/objects.h"
@@ -29,20 +29,35 @@ int Usage() {
   return 2;
 }
 
-// The bytes of a plain script file.
-std::optional<std::string> ReadScript(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+constexpr int kExitCannot = 2;
+
+int Cannot(const std::string& problem) {
+  std::cerr << "flakton-mission: " << problem << '\n';
+  return kExitCannot;
+}
+
+// Script bytes quoted in a message as they are, except those a terminal would not show as
+// themselves: "\xHH".
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out;
 }
 
 class ProblemPrinter : public MissionDiagnostics {
  public:
-  explicit ProblemPrinter(std::string file) : file_(std::move(file)) {}
+  explicit ProblemPrinter(std::string file) : file_(Printable(file)) {}
   void Problem(int line, const std::string& text) override {
-    std::cout << file_ << ':' << line << ": " << text << '\n';
+    std::cout << file_ << ':' << line << ": " << Printable(text) << '\n';
     ++count_;
   }
   int count() const { return count_; }
@@ -52,7 +67,18 @@ class ProblemPrinter : public MissionDiagnostics {
   int count_ = 0;
 };
 
-// What mission start does before it hands a script to the reader.
+// The script of one stream of a mission pack, as the game's loader reads it.
+int ReadPackStream(const std::string& pack, const std::string& name, std::string& script) {
+  StoreOpenError why;
+  StoreHandles h;
+  StoreStorage* root = h.Add(StoreOpenFileReadOnly(pack, &why));
+  if (!root) return Cannot(why.problem);
+  const HRESULT hr = ReadPackScript(root, name, script);
+  if (hr == E_NOTFOUND) return Cannot("no script " + name + " in " + pack);
+  if (FAILED(hr)) return Cannot("the script " + name + " in " + pack + " is damaged");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,20 +107,12 @@ int main(int argc, char** argv) {
   const bool fromPack = !pack.empty() || !name.empty();
   if (fromPack ? pack.empty() || name.empty() || !file.empty() : file.empty()) return Usage();
 
-  std::optional<std::string> script;
+  std::string script;
   if (!pack.empty()) {
-    script = LoadPackScript(pack, name);
-    if (script->empty()) {
-      std::cerr << "flakton-mission: no script " << name << " in " << pack << '\n';
-      return 2;
-    }
+    if (const int failed = ReadPackStream(pack, name, script)) return failed;
     file = pack + ":" + name;
-  } else {
-    script = ReadScript(file);
-  }
-  if (!script) {
-    std::cerr << "flakton-mission: cannot read " << file << '\n';
-    return 2;
+  } else if (std::string problem; FAILED(ReadWholeFile(file, kMaxPackScriptBytes, script, &problem))) {
+    return Cannot(problem);
   }
 
   ResetMissionState();
@@ -102,14 +120,18 @@ int main(int argc, char** argv) {
   if (command == "check") {
     ProblemPrinter printer(file);
     EnemyMaker maker;
-    ParseMission(script->data(), script->size(), skill, maker, &printer);
+    ParseMission(script.data(), script.size(), skill, maker, &printer);
+    // The game reads such a text as an empty mission; to its writer it is a mistake.
+    if (!ScriptHasAnySection(script.data(), script.size()))
+      printer.Problem(1, "nothing here is a mission script: none of its sections is found");
     status = printer.count() ? 1 : 0;
   } else {
     AircraftRecorder recorder;
-    ParseMission(script->data(), script->size(), skill, recorder);
+    ParseMission(script.data(), script.size(), skill, recorder);
     std::cout << MissionJson(g_MissionInfo, recorder.aircraft) << '\n';
   }
   ClearDisplayLists();
   FreeMission();
-  return status;
+  std::string problem;
+  return FinishStandardOutput(&problem) ? status : Cannot(problem);
 }

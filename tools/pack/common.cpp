@@ -1,12 +1,11 @@
 #include "common.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
+
+#include "platform/file.h"
 
 namespace fs = std::filesystem;
 
@@ -42,32 +41,25 @@ int RunBuildListExtract(int argc, char** argv, const char* usage, const BuildLis
   return Usage(usage);
 }
 
-bool ReadFile(const fs::path& path, std::vector<std::byte>& bytes, std::uint64_t maxBytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > maxBytes) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+bool ReadInput(const char* tool, const fs::path& path, std::uint64_t maxBytes, std::vector<std::byte>& bytes) {
+  std::string problem;
+  if (SUCCEEDED(ReadWholeFile(path.string(), maxBytes, bytes, &problem))) return true;
+  std::fprintf(stderr, "%s: %s\n", tool, problem.c_str());
+  return false;
 }
 
-bool WriteFileAtomically(const fs::path& path, std::span<const std::byte> bytes) {
-  // The process id keeps two runs writing the same target from sharing a temporary.
-  const fs::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !out.flush()) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+bool WriteOutput(const char* tool, const std::string& path, std::span<const std::byte> bytes) {
+  std::string problem;
+  if (SUCCEEDED(WriteFileReplacing(path, bytes, {}, &problem))) return true;
+  std::fprintf(stderr, "%s: %s\n", tool, problem.c_str());
+  return false;
+}
+
+int FinishOutput(const char* tool) {
+  std::string problem;
+  if (FinishStandardOutput(&problem)) return 0;
+  std::fprintf(stderr, "%s: %s\n", tool, problem.c_str());
+  return 1;
 }
 
 bool FilesOfFolder(const char* tool, const fs::path& dir, bool (*keep)(const fs::path&),

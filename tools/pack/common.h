@@ -1,10 +1,10 @@
 // What the subcommands of flakton-pack share: their argument form, reading a whole input
-// file, and writing an output file so that a failed run leaves no half file.
+// file and writing an output file through the file layer (platform/file.h), and the end of
+// what they print.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,11 +31,17 @@ struct BuildListExtract {
 // Runs the verb argv[1] names; bad use prints `usage` and gives its exit code.
 int RunBuildListExtract(int argc, char** argv, const char* usage, const BuildListExtract& verbs);
 
-// False when the file cannot be read or is larger than maxBytes.
-bool ReadFile(const std::filesystem::path& path, std::vector<std::byte>& bytes,
-              std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
-// Written beside the target and renamed over it.
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes);
+// Reads a whole input file of at most maxBytes. On failure prints "TOOL: <what is wrong>"
+// and returns false.
+bool ReadInput(const char* tool, const std::filesystem::path& path, std::uint64_t maxBytes,
+               std::vector<std::byte>& bytes);
+// Writes the output file as platform/file.h writes files: replaced whole, written into
+// when it is a device or a pipe, through a symbolic link. On failure prints
+// "TOOL: <what is wrong>" and returns false.
+bool WriteOutput(const char* tool, const std::string& path, std::span<const std::byte> bytes);
+// The exit code of a run that printed its results: 0, or 1 (with a message) when what it
+// printed to standard output was lost.
+int FinishOutput(const char* tool);
 
 // The file names of the regular files of `dir` (not its subfolders) that `keep` takes, in
 // the folder's order. Prints "TOOL: cannot read the folder ..." and returns false when the

@@ -60,11 +60,7 @@ int Build(const fs::path& dir, const std::string& output) {
   }
   for (std::size_t i = 0; i < scripts.size(); ++i) {
     std::vector<std::byte> text;
-    if (!ReadFile(files[i], text, kMaxPackScriptBytes)) {
-      std::fprintf(stderr, "levels: cannot read %s (or it is over %u bytes)\n", files[i].c_str(),
-                   kMaxPackScriptBytes);
-      return 1;
-    }
+    if (!ReadInput("levels", files[i], kMaxPackScriptBytes, text)) return 1;
     scripts[i].text.assign(reinterpret_cast<const char*>(text.data()), text.size());
   }
   const HRESULT hr = BuildLevelPack(output, scripts);
@@ -77,7 +73,7 @@ int Build(const fs::path& dir, const std::string& output) {
     return 1;
   }
   std::printf("levels: %zu scripts -> %s\n", scripts.size(), output.c_str());
-  return 0;
+  return FinishOutput("levels");
 }
 
 int List(const std::string& path) {
@@ -88,7 +84,7 @@ int List(const std::string& path) {
     return 1;
   }
   for (const std::string& name : names) std::printf("%s\n", name.c_str());
-  return 0;
+  return FinishOutput("levels");
 }
 
 int Extract(const std::string& path, const std::string& name, const std::string& output) {
@@ -109,11 +105,7 @@ int Extract(const std::string& path, const std::string& name, const std::string&
     std::fprintf(stderr, "levels: the script %s in %s is damaged\n", name.c_str(), path.c_str());
     return 1;
   }
-  if (!WriteFileAtomically(output, std::as_bytes(std::span(script)))) {
-    std::fprintf(stderr, "levels: cannot write %s\n", output.c_str());
-    return 1;
-  }
-  return 0;
+  return WriteOutput("levels", output, std::as_bytes(std::span(script))) ? 0 : 1;
 }
 
 }  // namespace

@@ -36,10 +36,7 @@ int Build(const fs::path& dir, const std::string& output) {
   std::vector<std::vector<std::byte>> contents(names.size());
   std::vector<MeshPackFile> files;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!ReadFile(dir / names[i], contents[i])) {
-      std::fprintf(stderr, "mpk: cannot read %s\n", (dir / names[i]).c_str());
-      return 1;
-    }
+    if (!ReadInput("mpk", dir / names[i], kMaxMeshFileBytes, contents[i])) return 1;
     // The pack takes only meshes the game can load, so broken art shows here, not in play.
     XMesh mesh;
     if (FAILED(LoadXMeshFromMemory(contents[i], kMeshFvf, kMeshStride, mesh))) {
@@ -60,7 +57,7 @@ int Build(const fs::path& dir, const std::string& output) {
     return 1;
   }
   std::printf("mpk: %zu meshes -> %s\n", files.size(), output.c_str());
-  return 0;
+  return FinishOutput("mpk");
 }
 
 int List(const std::string& path) {
@@ -70,7 +67,7 @@ int List(const std::string& path) {
     return 1;
   }
   for (const std::string& name : names) std::printf("%s\n", name.c_str());
-  return 0;
+  return FinishOutput("mpk");
 }
 
 void Colour(JsonWriter& json, std::string_view key, const D3DCOLORVALUE& c) {
@@ -146,7 +143,7 @@ int Info(const std::string& path, const std::string& name, bool json) {
     return 1;
   }
   json ? PrintJson(name, mesh) : PrintText(name, mesh);
-  return 0;
+  return FinishOutput("mpk");
 }
 
 }  // namespace

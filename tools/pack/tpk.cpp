@@ -5,7 +5,6 @@
 // argv[0] is the subcommand's own name ("tpk").
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "assets/image.h"
 #include "assets/texture_pack.h"
 #include "common.h"
-#include "platform/system.h"
 #include "subcommands.h"
 
 namespace {
@@ -34,10 +32,7 @@ int Build(const fs::path& dir, const std::string& output) {
   std::vector<std::vector<std::byte>> contents(names.size());
   std::vector<TexturePackImage> images;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!ReadFile(dir / names[i], contents[i])) {
-      std::fprintf(stderr, "tpk: cannot read %s\n", (dir / names[i]).c_str());
-      return 1;
-    }
+    if (!ReadInput("tpk", dir / names[i], kMaxTexturePackBytes, contents[i])) return 1;
     // The pack takes only images the game can decode, so broken art shows here, not in play.
     Image image;
     if (const HRESULT hr = DecodeImage(contents[i], {}, image); FAILED(hr)) {
@@ -59,55 +54,40 @@ int Build(const fs::path& dir, const std::string& output) {
     std::fputs("tpk: the images do not fit in one pack (4 GiB at most)\n", stderr);
     return 1;
   }
-  if (!WriteFileAtomically(output, pack)) {
-    std::fprintf(stderr, "tpk: cannot write %s\n", output.c_str());
-    return 1;
-  }
+  if (!WriteOutput("tpk", output, pack)) return 1;
   std::printf("tpk: %zu images, %zu bytes -> %s\n", images.size(), pack.size(), output.c_str());
-  return 0;
+  return FinishOutput("tpk");
 }
 
 // Opens exactly the named file: no resources, no data folder.
-bool OpenPackFile(const std::string& path, std::unique_ptr<MappedFile>& file, TexturePack& pack) {
-  file = MappedFile::Open(path);
-  if (!file) {
-    std::fprintf(stderr, "tpk: cannot open %s\n", path.c_str());
-    return false;
-  }
-  if (FAILED(pack.OpenBytes(file->Bytes()))) {
-    std::fprintf(stderr, "tpk: %s is not a texture pack or is damaged\n", path.c_str());
+bool OpenPackFile(const std::string& path, TexturePack& pack) {
+  std::string problem;
+  if (FAILED(pack.OpenFile(path, &problem))) {
+    std::fprintf(stderr, "tpk: %s\n", problem.c_str());
     return false;
   }
   return true;
 }
 
 int List(const std::string& path) {
-  std::unique_ptr<MappedFile> file;
   TexturePack pack;
-  if (!OpenPackFile(path, file, pack)) return 1;
+  if (!OpenPackFile(path, pack)) return 1;
   for (std::size_t i = 0; i < pack.ImageCount(); ++i) {
-    const std::span<const std::byte> image = pack.ImageBytes(i);
     const std::string name(pack.ImageName(i));
-    std::printf("%10zu %10zu  %s\n", static_cast<std::size_t>(image.data() - file->Bytes().data()),
-                image.size(), name.c_str());
+    std::printf("%10u %10zu  %s\n", pack.ImageOffset(i), pack.ImageBytes(i).size(), name.c_str());
   }
-  return 0;
+  return FinishOutput("tpk");
 }
 
 int Extract(const std::string& path, const std::string& name, const std::string& output) {
-  std::unique_ptr<MappedFile> file;
   TexturePack pack;
-  if (!OpenPackFile(path, file, pack)) return 1;
+  if (!OpenPackFile(path, pack)) return 1;
   std::span<const std::byte> image;
   if (!pack.Find(name, image)) {
     std::fprintf(stderr, "tpk: %s holds no image named %s\n", path.c_str(), name.c_str());
     return 1;
   }
-  if (!WriteFileAtomically(output, image)) {
-    std::fprintf(stderr, "tpk: cannot write %s\n", output.c_str());
-    return 1;
-  }
-  return 0;
+  return WriteOutput("tpk", output, image) ? 0 : 1;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/file.h"
 #include "view.h"
 
 namespace view {
@@ -79,24 +79,20 @@ bool ReadBackBuffer(Device& device, Image& image) {
 }
 
 bool WritePng(const std::string& path, const Image& image) {
-  if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t(image.width) * image.height)
-    return false;
-  const std::vector<std::uint8_t> file = EncodePng(image);
-  if (file.empty()) return false;
-  const std::string part = path + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    if (!out.flush()) {
-      out.close();
-      std::remove(part.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(part, path, error);
-  if (error) std::remove(part.c_str());
-  return !error;
+  std::vector<std::uint8_t> file;
+  if (image.width > 0 && image.height > 0 && image.pixels.size() == std::size_t(image.width) * image.height)
+    file = EncodePng(image);
+  std::string problem = "cannot encode " + path;
+  if (!file.empty() && SUCCEEDED(WriteFileReplacing(path, std::as_bytes(std::span(file)), {}, &problem))) return true;
+  std::fprintf(stderr, "flakton-view: %s\n", problem.c_str());
+  return false;
+}
+
+int FinishRun() {
+  std::string problem;
+  if (FinishStandardOutput(&problem)) return 0;
+  std::fprintf(stderr, "flakton-view: %s\n", problem.c_str());
+  return 1;
 }
 
 std::string NextScreenshotPath(const std::string& folder) {

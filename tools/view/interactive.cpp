@@ -22,10 +22,11 @@ constexpr auto kFrameRest = std::chrono::milliseconds(10);
 void SaveScreenshot(Device& device, const std::string& folder) {
   const std::string path = NextScreenshotPath(folder);
   Image image;
-  if (path.empty() || !ReadBackBuffer(device, image) || !WritePng(path, image)) {
+  if (path.empty() || !ReadBackBuffer(device, image)) {
     std::fprintf(stderr, "flakton-view: could not save a screenshot in %s\n", folder.c_str());
     return;
   }
+  if (!WritePng(path, image)) return;
   std::printf("flakton-view: saved %s\n", path.c_str());
 }
 

@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 
 #include "mission/catalogue.h"
+#include "mission/pack.h"
+#include "platform/file.h"
 #include "platform/leak_check.h"
 #include "platform/window.h"
 #include "view.h"
@@ -98,14 +97,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return options.sheet.empty() || options.mission.empty();
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // "LEVELeMM" (any letter case): episode e, mission MM.
 bool CatalogueName(const std::string& name, int& episode, int& mission) {
   if (name.size() != 8 || strncasecmp(name.c_str(), "LEVEL", 5) != 0) return false;
@@ -117,9 +108,10 @@ bool CatalogueName(const std::string& name, int& episode, int& mission) {
 }
 
 std::unique_ptr<Window> OpenWindow(int width, int height, std::unique_ptr<Device>& device) {
-  std::unique_ptr<Window> window = CreateScreenWindow({"flakton-view", width, height});
+  std::string why;
+  std::unique_ptr<Window> window = CreateScreenWindow({"flakton-view", width, height}, &why);
   if (!window) {
-    std::fprintf(stderr, "flakton-view: no window; is there a display?\n");
+    std::fprintf(stderr, "flakton-view: no window: %s\n", why.c_str());
     return nullptr;
   }
   PresentParameters p;
@@ -154,12 +146,11 @@ static int RunViewer(int argc, char** argv) {
   const bool fromCatalogue = !options.mission.empty() && !fs::exists(options.mission, error) &&
                              CatalogueName(options.mission, episode, mission);
   if (!options.mission.empty() && !fromCatalogue) {
-    std::optional<std::string> text = ReadFile(options.mission);
-    if (!text) {
-      std::fprintf(stderr, "flakton-view: cannot read %s\n", options.mission.c_str());
+    std::string problem;
+    if (FAILED(ReadWholeFile(options.mission, kMaxPackScriptBytes, script, &problem))) {
+      std::fprintf(stderr, "flakton-view: %s\n", problem.c_str());
       return 1;
     }
-    script = std::move(*text);
     title = fs::path(options.mission).filename().string();
   }
 

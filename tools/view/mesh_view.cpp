@@ -190,7 +190,7 @@ void KeepTextures(Device& device, const KorvelD3DMesh& mesh, std::vector<int>& k
 bool ListMeshes(std::vector<std::string>& names) {
   const std::string pack = MeshPackPath();
   if (FAILED(ListMeshPack(pack, names)) || names.empty()) {
-    std::fprintf(stderr, "flakton-view: no meshes in %s\n", pack.c_str());
+    std::fprintf(stderr, "flakton-view: no meshes in %s\n", pack.empty() ? kMeshPackName : pack.c_str());
     return false;
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -309,13 +309,10 @@ int WriteMeshSheet(const std::string& outPath) {
     }
     for (int texture : keptTextures) g_TextureTable.Release(texture);
   }
-  if (!WritePng(outPath, sheet)) {
-    std::fprintf(stderr, "flakton-view: cannot write %s\n", outPath.c_str());
-    return 1;
-  }
+  if (!WritePng(outPath, sheet)) return 1;
   std::printf("flakton-view: %u meshes, %u x %u cells, %u x %u pixels: %s\n", count, columns, rows, sheet.width,
               sheet.height, outPath.c_str());
-  return 0;
+  return FinishRun();
 }
 
 }  // namespace view

@@ -352,12 +352,9 @@ int WriteMissionShot(const std::string& script, const std::string& title, const 
       return 1;
     }
   }
-  if (!WritePng(outPath, frame)) {
-    std::fprintf(stderr, "flakton-view: cannot write %s\n", outPath.c_str());
-    return 1;
-  }
+  if (!WritePng(outPath, frame)) return 1;
   std::printf("flakton-view: %s (%u x %u)\n", outPath.c_str(), frame.width, frame.height);
-  return 0;
+  return FinishRun();
 }
 
 }  // namespace view

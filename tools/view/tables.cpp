@@ -1,28 +1,24 @@
 // The device's ties to the game's mesh and texture tables, made the way the display makes
 // them for a 32-bit mode.
 #include <cstdio>
-#include <filesystem>
 
 #include "assets/mesh.h"
-#include "platform/system.h"
+#include "platform/file.h"
 #include "render/render_cache.h"
+#include "store/compound.h"
 #include "view.h"
 
 namespace view {
 
 MeshTables::MeshTables(Device& device) {
   const std::string meshes = MeshPackPath();
-  if (meshes != kMeshPackName) {
-    std::error_code error;
-    if (std::filesystem::exists(meshes, error))
-      std::fprintf(stderr, "flakton-view: no %s here; the meshes come from %s\n", kMeshPackName, meshes.c_str());
-    else
-      std::fprintf(stderr, "flakton-view: no %s here or in %s; no mesh shows\n", kMeshPackName,
-                   DataDirectory().c_str());
-  }
-  if (FAILED(textures_.Open("Flakton.tpk")))
-    std::fprintf(stderr, "flakton-view: no readable Flakton.tpk here or in %s; meshes are drawn untextured\n",
+  if (meshes.empty())
+    std::fprintf(stderr, "flakton-view: no usable %s here or in %s; no mesh shows\n", kMeshPackName,
                  DataDirectory().c_str());
+  else if (meshes != kMeshPackName)
+    std::fprintf(stderr, "flakton-view: the meshes come from %s\n", meshes.c_str());
+  if (std::string problem; FAILED(textures_.Open("Flakton.tpk", &problem)))
+    std::fprintf(stderr, "flakton-view: %s; meshes are drawn untextured\n", problem.c_str());
   g_MeshRenderCache.SetDevice(&device);
   // The game's texture parameters in a 32-bit mode: whole mip chains, opaque black keyed out.
   g_MeshRegistry.SetDevice(&device, TextureParameters{});
@@ -37,9 +33,10 @@ MeshTables::~MeshTables() {
 }
 
 std::string MeshPackPath() {
-  std::error_code error;
-  if (std::filesystem::exists(kMeshPackName, error)) return kMeshPackName;
-  return (std::filesystem::path(DataDirectory()) / kMeshPackName).string();
+  std::string path;
+  StoreStorage* pack = OpenMeshPack(kMeshPackName, &path);
+  StoreCloseStorage(pack);
+  return path;
 }
 
 std::unique_ptr<Device> CreateOffscreenDevice(std::uint32_t width, std::uint32_t height) {

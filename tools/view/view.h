@@ -33,8 +33,8 @@ class MeshTables {
   TexturePack textures_;
 };
 
-// The mesh pack the registry reads: Flakton.mpk of the working directory, else of the data
-// folder (where OpenMeshPack looks).
+// The mesh pack the registry reads: the Flakton.mpk that OpenMeshPack takes (of the
+// working directory, else of the data folder); empty when there is none it can use.
 std::string MeshPackPath();
 
 // An OpenGL device drawing into a back buffer of this size only; null (with a message on
@@ -74,8 +74,13 @@ struct Image {
 
 // The device's back buffer as it stands after EndScene.
 bool ReadBackBuffer(Device& device, Image& image);
-// An opaque RGB PNG (alpha is dropped), written next to the path and then renamed over it.
+// An opaque RGB PNG (alpha is dropped), written as platform/file.h writes files: replaced
+// whole, through a link, into a device or a pipe. False, with the reason on standard
+// error, when it could not be written.
 bool WritePng(const std::string& path, const Image& image);
+// The exit status of a run that wrote its files: 0, or 1 (with a message) when what it
+// printed to standard output was lost.
+int FinishRun();
 // The first of flakton-view-000.png .. flakton-view-999.png in the folder that does not
 // exist yet; empty when all do.
 std::string NextScreenshotPath(const std::string& folder);

@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "art.h"
+#include "platform/file.h"
 #include "image_files.h"
 
 namespace {
@@ -86,31 +85,13 @@ Bytes Encode(const Levels& levels, FileType type) {
   return {};
 }
 
-bool SameBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const Bytes old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return old == bytes;
-}
-
-// Written beside the target and renamed over it, so that a reader never sees half a
-// file; a file whose bytes did not change keeps its time stamp, so that what is built
-// from it is not built again.
+// A file whose bytes did not change keeps its time stamp, so that what is built from it
+// is not built again.
 bool Save(const std::filesystem::path& path, const Bytes& bytes) {
-  if (SameBytes(path, bytes)) return true;
-  const std::filesystem::path partial = path.parent_path() / ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "flakton-art-images: cannot write %s\n", path.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) std::fprintf(stderr, "flakton-art-images: cannot write %s\n", path.c_str());
-  return !error;
+  const std::span<const std::byte> content = std::as_bytes(std::span(bytes));
+  if (FileHoldsExactly(path.string(), content) || SUCCEEDED(WriteFileReplacing(path.string(), content))) return true;
+  std::fprintf(stderr, "flakton-art-images: cannot write %s\n", path.c_str());
+  return false;
 }
 
 bool Make(const std::filesystem::path& folder, const char* file, FileType type, Levels (*make)(int), int variant) {

@@ -1,0 +1,92 @@
+#include "x_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <vector>
+
+namespace {
+
+// A window property as bytes (of any type: SDL writes titles as UTF8_STRING); empty when
+// the window has none.
+std::string Property(Display* display, Window w, Atom property, int& format) {
+  Atom type = None;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  std::string bytes;
+  if (XGetWindowProperty(display, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &left,
+                         &data) == Success &&
+      data) {
+    const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+    bytes.assign(reinterpret_cast<const char*>(data), count * unit);
+  }
+  if (data) XFree(data);
+  return bytes;
+}
+
+// Windows carry their process's id (_NET_WM_PID); SDL's message boxes carry none and are
+// taken by their title alone.
+bool MadeBy(Display* display, Window w, pid_t pid) {
+  int format = 0;
+  const std::string id = Property(display, w, XInternAtom(display, "_NET_WM_PID", False), format);
+  if (id.empty()) return true;
+  return format == 32 && id.size() == sizeof(long) &&
+         *reinterpret_cast<const long*>(id.data()) == static_cast<long>(pid);
+}
+
+// Every window below `at` whose name is `title` and that the process made.
+void FindNamed(Display* display, Window at, const std::string& title, pid_t pid, std::vector<Window>& found) {
+  int format = 0;
+  if (Property(display, at, XA_WM_NAME, format) == title && MadeBy(display, at, pid)) found.push_back(at);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, at, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) FindNamed(display, children[i], title, pid, found);
+  if (children) XFree(children);
+}
+
+std::vector<Window> Named(Display* display, const std::string& title, pid_t pid) {
+  std::vector<Window> found;
+  FindNamed(display, DefaultRootWindow(display), title, pid, found);
+  return found;
+}
+
+// Windows of other programs come and go while the tree is walked; a request about one that
+// has just gone is no failure of ours.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+Display* OpenDisplay() {
+  XSetErrorHandler(IgnoreErrors);
+  return XOpenDisplay(nullptr);
+}
+
+}  // namespace
+
+bool XWindowShown(const std::string& title, pid_t pid) {
+  Display* display = OpenDisplay();
+  if (!display) return false;
+  const bool shown = !Named(display, title, pid).empty();
+  XCloseDisplay(display);
+  return shown;
+}
+
+bool CloseXWindow(const std::string& title, pid_t pid) {
+  Display* display = OpenDisplay();
+  if (!display) return false;
+  const std::vector<Window> windows = Named(display, title, pid);
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  for (Window w : windows) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, w, False, NoEventMask, &event);
+  }
+  XFlush(display);
+  XCloseDisplay(display);
+  return !windows.empty();
+}
