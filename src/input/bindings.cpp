@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "input/input_local.h"
+#include "platform/file.h"
 #include "platform/system.h"
 
 Bindings g_Bindings = DefaultBindings();
@@ -93,64 +94,6 @@ std::string_view ReadLine(std::string_view line, Bindings& bindings) {
   return {};
 }
 
-// Reads at most the file's limit and one byte more, to tell a file that is too long.
-// Never blocks on a pipe or device standing under the name.
-bool ReadSmallFile(const std::string& path, std::string& text, bool& exists) {
-  exists = false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT;
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  exists = ok;
-  text.assign(kMaxBindingsFileSize + 1, '\0');
-  std::size_t size = 0;
-  while (ok && size < text.size()) {
-    const ssize_t n = read(fd, text.data() + size, text.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    size += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  text.resize(size);
-  return ok;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The file replaced whole: a new one beside it, then a rename, so a failure part-way
-// leaves the old file as it was.
-HRESULT ReplaceFile(const std::string& path, std::string_view bytes) {
-  mode_t mode = 0644;
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return E_FAIL;
-    // The player made it read-only: it stays as it is.
-    if (!(info.st_mode & S_IWUSR)) return E_ACCESSDENIED;
-    mode = info.st_mode & 07777;
-  }
-  const std::string fresh = path + ".new";
-  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) return E_FAIL;
-  bool written = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || rename(fresh.c_str(), path.c_str()) != 0) {
-    unlink(fresh.c_str());
-    return E_FAIL;
-  }
-  return S_OK;
-}
-
 struct Capture {
   CaptureResult result;
   ActionMapId map = ACTION_MAP_GAME;
@@ -220,15 +163,11 @@ std::string WriteBindingsText(const Bindings& bindings) {
 
 void LoadBindings() {
   g_Bindings = DefaultBindings();
-  std::string text;
-  bool exists = false;
-  if (!ReadSmallFile(g_BindingsPath, text, exists)) {
-    DebugOutput(g_BindingsPath + ": cannot be read; the default controls stand\n");
-    return;
-  }
-  if (!exists) return;
-  if (text.size() > kMaxBindingsFileSize) {
-    DebugOutput(g_BindingsPath + ": larger than any bindings file; the default controls stand\n");
+  std::string text, problem;
+  const HRESULT hr = ReadWholeFile(g_BindingsPath, kMaxBindingsFileSize, text, &problem);
+  if (hr == E_NOTFOUND) return;
+  if (FAILED(hr)) {
+    DebugOutput(problem + "; the default controls stand\n");
     return;
   }
   ReadBindingsText(text, g_Bindings, [](int line, std::string_view why) {
@@ -237,7 +176,14 @@ void LoadBindings() {
   });
 }
 
-HRESULT SaveBindings() { return ReplaceFile(g_BindingsPath, WriteBindingsText(g_Bindings)); }
+HRESULT SaveBindings() {
+  // A file the player made read-only stays as it is, whoever runs the game.
+  struct stat info;
+  if (stat(g_BindingsPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
+    return E_ACCESSDENIED;
+  const std::string text = WriteBindingsText(g_Bindings);
+  return WriteFileReplacing(g_BindingsPath, std::as_bytes(std::span(text.data(), text.size())));
+}
 
 HRESULT ResetBindings() {
   g_Bindings = DefaultBindings();
