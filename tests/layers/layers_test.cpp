@@ -24,13 +24,13 @@ TEST(Layers, TheSourceTreeKeepsTheIncludeRule) {
   EXPECT_TRUE(found.empty()) << Listed(found);
 }
 
-struct BadInclude {
+struct IncludeCase {
   const char* file;
   const char* line;
 };
 
 // Among them, every cycle the tree once had.
-constexpr BadInclude kBadIncludes[] = {
+constexpr IncludeCase kBadIncludes[] = {
     {"src/mission/parser.cpp", "#include \"world/enemy/enemy.h\""},
     {"src/mission/parser.cpp", "#include \"world/objects.h\""},
     {"src/assets/mesh.cpp", "#include \"render/render_cache.h\""},
@@ -44,12 +44,7 @@ constexpr BadInclude kBadIncludes[] = {
     {"src/widgets/button.cpp", "#include \"core/math.h\""},
 };
 
-struct GoodInclude {
-  const char* file;
-  const char* line;
-};
-
-constexpr GoodInclude kGoodIncludes[] = {
+constexpr IncludeCase kGoodIncludes[] = {
     {"src/world/enemy/birth.cpp", "#include \"world/objects.h\""},
     {"src/world/objects.cpp", "#include \"mission/mission.h\""},
     {"src/platform/device_gl.cpp", "#include \"platform/device_state_local.h\""},
@@ -67,7 +62,7 @@ void WriteFile(const std::filesystem::path& root, const char* file, const char* 
 }
 
 TEST(Layers, EachForbiddenIncludeIsNamedWithFileAndLine) {
-  for (const BadInclude& bad : kBadIncludes) {
+  for (const IncludeCase& bad : kBadIncludes) {
     TempDir tree;
     WriteFile(tree.path(), bad.file, bad.line);
     const std::vector<IncludeViolation> found = CheckIncludes(tree.path());
@@ -80,7 +75,7 @@ TEST(Layers, EachForbiddenIncludeIsNamedWithFileAndLine) {
 
 TEST(Layers, AllowedIncludesPass) {
   TempDir tree;
-  for (const GoodInclude& good : kGoodIncludes) WriteFile(tree.path(), good.file, good.line);
+  for (const IncludeCase& good : kGoodIncludes) WriteFile(tree.path(), good.file, good.line);
   const std::vector<IncludeViolation> found = CheckIncludes(tree.path());
   EXPECT_TRUE(found.empty()) << Listed(found);
 }
