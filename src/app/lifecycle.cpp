@@ -47,6 +47,7 @@ HRESULT AppInit(Window& window) {
                   [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
   // The display has shown its error box when it fails.
   if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
+  ConnectWorldFrame();
   // The player's gun platform at the origin and the menus come up here.
   g_GameState = GS_LOADING;
   return S_OK;
@@ -54,6 +55,7 @@ HRESULT AppInit(Window& window) {
 
 void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
+  DisconnectWorldFrame();
   DeleteDisplayObjects();
   ReleaseSound();
   // The input devices, then the in-game menu and the main menu tree are released here.

@@ -28,3 +28,8 @@ void StartMissionMusic();
 void StopGunLoops();
 void PlayAboutMusic();
 void StopAboutMusic();
+
+// The game's drawing: the scenes through the world frame (drawing.cpp), unless a test has
+// put a drawing of its own into g_ShellHooks.
+void ConnectWorldFrame();
+void DisconnectWorldFrame();
