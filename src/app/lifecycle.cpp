@@ -61,6 +61,7 @@ HRESULT AppInit(Window& window) {
                   [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
   // The display has shown its error box when it fails.
   if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
+  ConnectWorldFrame();
   // The player's gun platform at the origin and the menus come up here.
   g_GameState = GS_LOADING;
   return S_OK;
@@ -68,6 +69,7 @@ HRESULT AppInit(Window& window) {
 
 void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
+  DisconnectWorldFrame();
   DeleteDisplayObjects();
   ReleaseSound();
   ShutdownInput();

@@ -35,3 +35,8 @@ void ConnectShellInput();
 // frame update or a menu runs, only for a press of any controller button on the screens
 // that wait for any key (where it counts as one).
 void ReadFrameInput();
+
+// The game's drawing: the scenes through the world frame (drawing.cpp), unless a test has
+// put a drawing of its own into g_ShellHooks.
+void ConnectWorldFrame();
+void DisconnectWorldFrame();

@@ -55,6 +55,11 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
     case WM_PAINT:
       Paint();
       return 0;
+    case WM_SIZE:
+      // The window was resized or maximised: the picture follows at its own pixel size.
+      if (FAILED(ResizeDisplay(std::uint32_t(lParam & 0xFFFF), std::uint32_t(lParam >> 16 & 0xFFFF))))
+        window.Post(WM_CLOSE);
+      return 0;
     case WM_ACTIVATEAPP:
       SetActive(window, wParam != 0);
       return 0;

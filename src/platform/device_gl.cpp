@@ -433,8 +433,18 @@ class GLDevice final : public StateDevice<Device> {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     bool same = std::uint32_t(width) == parameters_.backBufferWidth &&
                 std::uint32_t(height) == parameters_.backBufferHeight;
+    // A picture of another shape keeps its own, centred between black bars.
+    GLint x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (!same) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      const double bw = parameters_.backBufferWidth, bh = parameters_.backBufferHeight;
+      const double scale = std::min(width / bw, height / bh);
+      const GLint w = GLint(std::lround(bw * scale)), h = GLint(std::lround(bh * scale));
+      x0 = (width - w) / 2, y0 = (height - h) / 2, x1 = x0 + w, y1 = y0 + h;
+    }
     glBlitFramebuffer(0, 0, GLint(parameters_.backBufferWidth), GLint(parameters_.backBufferHeight),
-                      0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+                      x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     // The window is opaque whatever the back buffer's alpha says.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glClearColor(0, 0, 0, 1);

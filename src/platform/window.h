@@ -14,6 +14,7 @@ using LRESULT = std::int64_t;
 
 constexpr std::uint32_t WM_NULL = 0x0000;
 constexpr std::uint32_t WM_DESTROY = 0x0002;
+constexpr std::uint32_t WM_SIZE = 0x0005;   // lParam: width | height << 16 (drawable pixels)
 constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;

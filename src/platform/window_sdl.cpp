@@ -202,6 +202,15 @@ void TranslateEvent(const SDL_Event& event, std::vector<Message>& out) {
         case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({WM_ACTIVATEAPP, 0, 0}); return;
         case SDL_WINDOWEVENT_EXPOSED: out.push_back({WM_PAINT, 0, 0}); return;
         case SDL_WINDOWEVENT_CLOSE: out.push_back({WM_CLOSE, 0, 0}); return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          // The picture is drawn at the window's own pixel size.
+          int width = event.window.data1, height = event.window.data2;
+          if (SDL_Window* window = SDL_GetWindowFromID(event.window.windowID))
+            SDL_GL_GetDrawableSize(window, &width, &height);
+          out.push_back({WM_SIZE, 0,
+                         static_cast<LPARAM>(width & 0xFFFF) | static_cast<LPARAM>(height & 0xFFFF) << 16});
+          return;
+        }
         default: return;
       }
     case SDL_QUIT:
@@ -235,7 +244,7 @@ std::unique_ptr<Window> CreateScreenWindow(const WindowDesc& desc, std::string* 
     return fail("no display (DISPLAY is not set)");
   }
   SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), 0, 0, desc.width, desc.height,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!window) return fail(std::string("SDL window: ") + SDL_GetError());
   return std::make_unique<SdlWindow>(window);
 }

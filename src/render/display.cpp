@@ -276,7 +276,14 @@ HRESULT RestoreDisplayObjects() {
     return Raise(DISPLAY_ERROR_OBJECTS);
 
   g_Camera.SetView({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
-  g_Camera.SetProjection(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+  // A window of another shape than the game's 4:3 widens (or narrows) the view sideways:
+  // the vertical field of view stays, and so do the shapes on screen.
+  const bool windowed = device->GetPresentParameters().windowed;
+  const float aspect = windowed && g_ScreenHeight > 0
+                           ? kAspect * (float(g_ScreenWidth) / float(g_ScreenHeight)) *
+                                 (float(kWindowedHeight) / float(kWindowedWidth))
+                           : kAspect;
+  g_Camera.SetProjection(kFieldOfView, aspect, kNearPlane, kFarPlane);
   device->SetTransform(D3DTS_VIEW, g_Camera.view);
   device->SetTransform(D3DTS_PROJECTION, g_Camera.projection);
 
@@ -334,6 +341,27 @@ void ResetDevice() {
   }
   // The program ends through its normal shutdown.
   if (g_display.window) g_display.window->Post(WM_CLOSE);
+}
+
+HRESULT ResizeDisplay(std::uint32_t width, std::uint32_t height) {
+  if (!g_pd3dDevice || !g_bReady || width == 0 || height == 0) return S_OK;
+  PresentParameters parameters = g_display.parameters;
+  if (!parameters.windowed) return S_OK;
+  if (parameters.backBufferWidth == width && parameters.backBufferHeight == height) return S_OK;
+  parameters.backBufferWidth = width;
+  parameters.backBufferHeight = height;
+  g_bReady = 0;
+  InvalidateDisplayObjects();
+  if (FAILED(g_pd3dDevice->Reset(parameters))) {
+    // The old size still works: the picture is scaled into the window until the next one.
+    if (FAILED(g_pd3dDevice->Reset(g_display.parameters))) return E_FAIL;
+  } else {
+    g_display.parameters = parameters;
+  }
+  ResetRenderStateCache();
+  if (FAILED(RestoreDisplayObjects())) return E_FAIL;
+  g_bReady = 1;
+  return S_OK;
 }
 
 HRESULT SwitchDisplayMode(std::int32_t fullScreen, std::int32_t slot, std::int32_t row) {

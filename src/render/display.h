@@ -182,6 +182,9 @@ void DeleteDisplayObjects();
 // After the device reported it can be reset: invalidate, reset, restore; a failure asks
 // the window to close.
 void ResetDevice();
+// The window's picture at the window's new pixel size (windowed only; nothing to do
+// otherwise). E_FAIL when the device could not be brought back at all.
+HRESULT ResizeDisplay(std::uint32_t width, std::uint32_t height);
 // To full screen at a slot and row of the mode table, or to a 640 × 480 window. 0 also
 // when nothing had to change (or the display is not ready); E_INVALIDARG for a full-screen
 // slot the table lacks, changing nothing; E_FAIL when the device did not take the mode.

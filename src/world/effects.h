@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/math.h"
+#include "mission/mission.h"
 #include "world/objects.h"
 
 // A vertex a sprite keeps itself (the smoke trail's strip, the player's tracer): world
@@ -187,6 +188,13 @@ class CSun : public C3DSprite {
 
   std::int32_t sunType;
 };
+
+// The mission's suns by their index in g_MissionInfo.suns; null where there is none.
+extern std::array<CSun*, MAX_SUNS> g_pSun;
+// Replaces g_pSun by the script's suns, each placed 10 units from the origin towards its
+// position; sun type SUN_NONE (or a position at the origin) makes none.
+void CreateSuns();
+void DeleteSuns();
 
 // The lightning bolt, held by g_pLightning: a flash of 0.1 s, its thunder after a delay
 // that grows with its distance, and its end once both are over.

@@ -1,4 +1,5 @@
 // Muzzle flashes, afterburner flames, lens flares, suns and the lightning bolt.
+#include <algorithm>
 #include <new>
 
 #include "world/effects.h"
@@ -108,6 +109,26 @@ void AddLensFlares(const Vector3& sunPosition) {
 CSun::CSun(const Vector3& p, const Vector3& v, float sunSize, std::int32_t type)
     : C3DSprite(KIND_SUN, p.x, p.y, p.z, v.x, v.y, v.z), sunType(type) {
   SetLook(*this, {1, 10, 0, sunSize / 128.0f, 0x0FF0F0F0u, 0, 0, 128, 128});
+}
+
+std::array<CSun*, MAX_SUNS> g_pSun{};
+
+void DeleteSuns() {
+  for (CSun*& sun : g_pSun) {
+    delete sun;
+    sun = nullptr;
+  }
+}
+
+void CreateSuns() {
+  DeleteSuns();
+  const MissionInfo& m = g_MissionInfo;
+  const int count = std::clamp(m.sunCount, 0, MAX_SUNS);
+  for (int i = 0; i < count; ++i) {
+    const SunDesc& d = m.suns[std::size_t(i)];
+    if (d.sunType == SUN_NONE || d.pos == Vector3{}) continue;
+    g_pSun[std::size_t(i)] = new (std::nothrow) CSun(10.0f * Vec3Normalize(d.pos), {}, d.size, d.sunType);
+  }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "render/camera.h"
 #include "render/display.h"
 #include "render/display_fixture.h"
 #include "render/render_cache.h"
@@ -167,6 +168,40 @@ TEST_F(GLDisplay, SwitchesBetweenWindowAndFullScreen) {
   EXPECT_GE(x - left, area.x);
   EXPECT_GE(y - top, area.y);
   ExpectTexturesDrawn();
+}
+
+// A resized window reports its pixel size; the picture follows it with every texture back,
+// and the projection keeps the vertical field of view with the view widened to the shape.
+TEST_F(GLDisplay, TheWindowsPictureFollowsItsSize) {
+  if (!found) GTEST_SKIP() << "the screen offers none of the game's sizes";
+  settings.fullScreen = 0;
+  ASSERT_EQ(CreateDisplay(*window, pack), S_OK);
+  const struct {
+    int width, height;
+  } sizes[] = {{1280, 720}, {800, 800}, {640, 480}};
+  int followed = 0;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.width);
+    SDL_SetWindowSize(handle, size.width, size.height);
+    LPARAM reported = 0;
+    Message msg;
+    for (int tries = 0; tries < 50 && !reported; ++tries) {
+      SDL_Delay(20);
+      while (window->Peek(msg, true))
+        if (msg.message == WM_SIZE) reported = msg.lParam;
+    }
+    if (!reported) continue;  // this window system kept the old size
+    const auto width = std::uint32_t(reported & 0xFFFF), height = std::uint32_t(reported >> 16 & 0xFFFF);
+    ASSERT_EQ(ResizeDisplay(width, height), S_OK);
+    EXPECT_EQ(g_bReady, 1);
+    EXPECT_EQ(g_ScreenWidth, width);
+    EXPECT_EQ(g_ScreenHeight, height);
+    EXPECT_FLOAT_EQ(g_Camera.fieldOfView, kPi / 4);
+    EXPECT_NEAR(g_Camera.aspect, float(width) / float(height) * 0.75f, 1e-5);
+    ExpectTexturesDrawn();
+    ++followed;
+  }
+  EXPECT_GT(followed, 0) << "no resize reached the window";
 }
 
 TEST_F(GLDisplay, FullScreenWindowThatGoesAwayIsResetWhenItComesBack) {

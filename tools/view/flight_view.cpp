@@ -1,7 +1,6 @@
 // A flight test: one aircraft of a type on a loop round the gun over the first episode's
 // coast, one house to attack, flown by the game's own pilot, weapons, wrecks and sprites
-// at a fixed step, seen by a camera that follows it. The mesh list is drawn here the way
-// the game's frame will draw it (bodies, parts, ordnance, debris, rotors).
+// at a fixed step, seen by a camera that follows it, drawn by the game's world frame.
 #include <strings.h>
 
 #include <cmath>
@@ -15,9 +14,7 @@
 #include "platform/window.h"
 #include "render/camera.h"
 #include "render/display.h"
-#include "render/mesh_draw.h"
 #include "render/render_cache.h"
-#include "render/sprites.h"
 #include "render/vertex.h"
 #include "view.h"
 #include "world/effects.h"
@@ -65,50 +62,6 @@ CEnemyShip* FlyingAircraft() {
   for (DisplayObject* o = g_pDisplayList[0]; o; o = o->next)
     if (o->kind >= KIND_AIRCRAFT_FIRST && o->kind <= KIND_AIRCRAFT_LAST) return static_cast<CEnemyShip*>(o);
   return nullptr;
-}
-
-void DrawSlot(Device& device, std::int32_t slot, const Matrix& world) {
-  if (slot < 0 || slot >= kMeshSlotCount) return;
-  device.SetTransform(D3DTS_WORLD, world);
-  DrawMesh(g_MeshRegistry[slot], &device, true, true);
-}
-
-// The mesh list: aircraft, their parts, ordnance and debris opaque; rotors see-through by
-// their own colour.
-void DrawMeshList(Device& device) {
-  MeshRenderCache& c = g_MeshRenderCache;
-  for (DisplayObject* o = g_pDisplayList[0]; o; o = o->next) {
-    if (!o->visible) continue;
-    c.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-    c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    c.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    if (o->kind >= KIND_AIRCRAFT_FIRST && o->kind <= KIND_AIRCRAFT_LAST) {
-      const auto* ship = static_cast<CEnemyShip*>(o);
-      DrawSlot(device, g_AircraftModels[ship->type].body, ship->world);
-    } else if (o->kind == KIND_FRAGMENT) {
-      const auto* piece = static_cast<CTumblingMesh*>(o);
-      DrawSlot(device, piece->mesh, piece->world);
-    } else if (o->kind == KIND_BOMB || o->kind == KIND_MISSILE) {
-      const auto* ordnance = static_cast<COrdnance*>(o);
-      Matrix world = ordnance->orientation;
-      world(3, 0) = o->pos.x, world(3, 1) = o->pos.y, world(3, 2) = o->pos.z;
-      DrawSlot(device, ordnance->mesh, world);
-    } else if (o->kind == KIND_ROTATE) {
-      const auto* rotor = static_cast<CRotate*>(o);
-      c.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-      c.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-      c.SetRenderState(D3DRS_ALPHAREF, 1);
-      c.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-      c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
-      c.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
-      DrawSlot(device, rotor->mesh, rotor->world);
-      c.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-    }
-  }
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  device.SetTransform(D3DTS_WORLD, MatrixIdentity());
 }
 
 // The mission, its models, the sprite textures and buffers, on one device for as long as
@@ -169,12 +122,7 @@ class Flight {
   }
   float Time() const { return time_; }
 
-  void Draw() {
-    if (FAILED(device_.BeginScene())) return;
-    DrawMissionWorld(device_, eye_, lookAt_,
-                     {[&] { DrawMeshList(device_); }, [&] { DrawSprites(device_, FlareLine{}); }});
-    device_.EndScene();
-  }
+  void Draw() { DrawMissionWorld(device_, eye_, lookAt_, {}); }
 
  private:
   void MakeSpriteObjects() {

@@ -1,7 +1,6 @@
 // A mission's scene as the player first sees it: the script read and its models loaded as
-// at mission start, then drawn from the gun with the passes and states of the game's world
-// frame for the sky layers, the land layers, the buildings and the scenery (no gun, suns,
-// aircraft, sprites, weather or HUD).
+// at mission start, then drawn from the gun by the game's own world frame (no gun, aircraft
+// or HUD: nothing has flown yet).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +11,8 @@
 #include "render/camera.h"
 #include "render/display.h"
 #include "render/render_cache.h"
-#include "render/mesh_draw.h"
+#include "render/world_frame.h"
+#include "world/effects.h"
 #include "view.h"
 #include "world/enemy/enemy.h"
 #include "world/mission_start.h"
@@ -95,10 +95,6 @@ void FreeMissionScene() {
   FreeMission();
 }
 
-void DrawSlot(Device& device, std::int32_t slot) {
-  if (slot >= 0 && slot < kMeshSlotCount) DrawMesh(g_MeshRegistry[slot], &device, true, true);
-}
-
 // The light the display sets from the first sun: white, shining from the sun towards the
 // origin. A sun at the origin leaves the scene to the ambient colour.
 void SetSunLight(Device& device) {
@@ -116,167 +112,25 @@ void SetSunLight(Device& device) {
   device.LightEnable(0, true);
 }
 
-void SetSkyBlend(const SkyLayer& layer) {
-  MeshRenderCache& c = g_MeshRenderCache;
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, layer.blend ? 1 : 0);
-  c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  c.SetRenderState(D3DRS_DESTBLEND, layer.blend ? D3DBLEND_ONE : D3DBLEND_ZERO);
-}
-
-void DrawSkyLayers(Device& device, bool drawnBefore) {
-  const MissionInfo& m = g_MissionInfo;
-  for (std::uint32_t i = 0; i < Clamped(m.skyLayerCount, m.skyLayers.size()); ++i) {
-    const SkyLayer& layer = m.skyLayers[i];
-    if ((layer.drawBefore != 0) != drawnBefore) continue;
-    SetSkyBlend(layer);
-    DrawSlot(device, layer.mesh);
-  }
-}
-
 }  // namespace
 
-void DrawMissionWorld(Device& device, const Vector3& eye, const Vector3& lookAt, const WorldPasses& passes) {
-  const MissionInfo& m = g_MissionInfo;
-  MeshRenderCache& c = g_MeshRenderCache;
+void DrawMissionWorld(Device& device, const Vector3& eye, const Vector3& lookAt,
+                      const std::function<void(Device&)>& overlay) {
+  g_pd3dDevice = &device;
   g_Camera.SetView(eye, lookAt, {0, 1, 0});
-  device.SetTransform(D3DTS_WORLD, MatrixIdentity());
-  device.SetTransform(D3DTS_VIEW, g_Camera.view);
   device.SetTransform(D3DTS_PROJECTION, g_Camera.projection);
-
-  c.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  c.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  c.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  c.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  c.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  c.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  c.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-  c.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-  c.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  c.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  c.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  c.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  c.SetTextureStageState(0, D3DTSS_MIPFILTER, kMipFilter);
-
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  c.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  c.SetRenderState(D3DRS_DITHERENABLE, 1);
-  c.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  c.SetRenderState(D3DRS_LIGHTING, 1);
-  c.SetRenderState(D3DRS_AMBIENT, m.ambientColor);
-  c.SetRenderState(D3DRS_FOGENABLE, m.fogOn ? 1 : 0);
-  if (m.fogOn) {
-    c.SetRenderState(D3DRS_FOGCOLOR, m.fogColor);
-    c.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-    c.SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-    c.SetRenderState(D3DRS_FOGSTART, FloatToDword(m.fogStart));
-    c.SetRenderState(D3DRS_FOGEND, FloatToDword(m.fogEnd));
-    c.SetRenderState(D3DRS_FOGDENSITY, FloatToDword(0.0f));
-    c.SetRenderState(D3DRS_RANGEFOGENABLE, 0);
-  }
-
-  device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, m.skyColor, 1.0f);
-
-  // The sky layers drawn first, behind everything, unlit and without depth.
-  c.SetRenderState(D3DRS_LIGHTING, 0);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  c.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  DrawSkyLayers(device, true);
-  c.SetRenderState(D3DRS_LIGHTING, 1);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-
-  // The unblended land layers; a first layer of air writes no depth.
-  const std::uint32_t landCount = Clamped(m.landLayerCount, m.landLayers.size());
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  c.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-  c.SetRenderState(D3DRS_ALPHAREF, 1);
-  c.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  c.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, landCount > 0 && m.landLayers[0].landType == LAND_AIR ? 0 : 1);
-  for (std::uint32_t i = 0; i < landCount; ++i) {
-    if (m.landLayers[i].blend) continue;
-    c.SetRenderState(D3DRS_LIGHTING, 1);
-    c.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    c.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    DrawSlot(device, m.landLayers[i].mesh);
-  }
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  c.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-
-  // Buildings as they stand at the start, then the environment objects, under the alpha
-  // test of the land pass.
-  for (std::uint32_t i = 0; i < Clamped(m.buildingCount, m.buildings.size()); ++i) {
-    const BuildingDesc& b = m.buildings[i];
-    if (b.pos.y <= kLostBuildingY) continue;
-    device.SetTransform(D3DTS_WORLD, b.world);
-    DrawSlot(device, b.mesh);
-  }
-  for (std::uint32_t i = 0; i < Clamped(m.envCount, m.envObjects.size()); ++i) {
-    device.SetTransform(D3DTS_WORLD, m.envObjects[i].world);
-    DrawSlot(device, m.envObjects[i].mesh);
-  }
-
-  // Alpha objects are cut out at alpha 50, unlit.
-  c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  c.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  c.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-  c.SetRenderState(D3DRS_ALPHAREF, 50);
-  c.SetRenderState(D3DRS_LIGHTING, 0);
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  c.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-  for (std::uint32_t i = 0; i < Clamped(m.alphaCount, m.alphaObjects.size()); ++i) {
-    device.SetTransform(D3DTS_WORLD, m.alphaObjects[i].world);
-    DrawSlot(device, m.alphaObjects[i].mesh);
-  }
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  c.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  c.SetRenderState(D3DRS_LIGHTING, 1);
-  c.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-  if (passes.meshList) passes.meshList();
-
-  // From here on nothing is fogged.
-  c.SetRenderState(D3DRS_LIGHTING, 0);
-  c.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  c.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-  c.SetRenderState(D3DRS_ALPHAREF, 8);
-  c.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  c.SetRenderState(D3DRS_FOGENABLE, 0);
-  device.SetTransform(D3DTS_WORLD, MatrixIdentity());
-  if (passes.sprites) passes.sprites();
-
-  // The blended land layers, added over what is there.
-  for (std::uint32_t i = 0; i < landCount; ++i) {
-    if (!m.landLayers[i].blend) continue;
-    c.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    c.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    c.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    c.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    c.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    DrawSlot(device, m.landLayers[i].mesh);
-  }
-
-  // The sky layers drawn last, over the whole scene.
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  c.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-  c.SetRenderState(D3DRS_LIGHTING, 0);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  c.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  DrawSkyLayers(device, false);
-  c.SetRenderState(D3DRS_LIGHTING, 1);
-  c.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  g_WorldFrameHooks.hud = overlay;
+  DrawDisplayList();
+  g_WorldFrameHooks.hud = nullptr;
 }
 
 namespace {
 
 // Looking from the origin along the turn.
-void DrawMissionWorld(Device& device, const Turn& turn) {
+void DrawMissionWorld(Device& device, const Turn& turn, const std::function<void(Device&)>& overlay = {}) {
   const Vector3 gaze{std::sin(turn.yaw) * std::cos(turn.pitch), std::sin(turn.pitch),
                      std::cos(turn.yaw) * std::cos(turn.pitch)};
-  view::DrawMissionWorld(device, Vector3{0, 0, 0}, gaze, WorldPasses{});
+  view::DrawMissionWorld(device, Vector3{0, 0, 0}, gaze, overlay);
 }
 
 void DrawMissionLabels(Device& device, Labels& labels, const std::string& title, const std::string& problems,
@@ -303,8 +157,18 @@ class MissionScene {
     if (!problems.empty()) std::fprintf(stderr, "flakton-view: %s: %s\n", title.c_str(), problems.c_str());
     SetSunLight(device);
     g_Camera.SetProjection(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+    CreateSuns();
+    CreateSunTextures(device, tables_.Textures());
+    D3DMATERIAL8 material;
+    material.Diffuse = material.Ambient = {1, 1, 1, 1};
+    g_MeshRenderCache.SetMaterial(material);
   }
-  ~MissionScene() { FreeMissionScene(); }
+  ~MissionScene() {
+    ReleaseSunTextures();
+    DeleteSuns();
+    FreeMissionScene();
+    g_pd3dDevice = nullptr;
+  }
   MissionScene(const MissionScene&) = delete;
   MissionScene& operator=(const MissionScene&) = delete;
 
@@ -328,10 +192,7 @@ int BrowseMission(Window& window, Device& device, const std::string& script, con
   in.turn = &turn;
   in.screenshotFolder = screenshotFolder;
   in.drawFrame = [&](float) {
-    if (FAILED(device.BeginScene())) return;
-    DrawMissionWorld(device, turn);
-    DrawMissionLabels(device, labels, title, scene.problems, turn);
-    device.EndScene();
+    DrawMissionWorld(device, turn, [&](Device& d) { DrawMissionLabels(d, labels, title, scene.problems, turn); });
   };
   RunInteractive(in);
   return 0;
@@ -343,10 +204,7 @@ int WriteMissionShot(const std::string& script, const std::string& title, const 
   Image frame;
   {
     MissionScene scene(*device, script, title);
-    if (SUCCEEDED(device->BeginScene())) {
-      DrawMissionWorld(*device, Turn{});
-      device->EndScene();
-    }
+    DrawMissionWorld(*device, Turn{});
     if (!ReadBackBuffer(*device, frame)) {
       std::fprintf(stderr, "flakton-view: cannot read the frame back\n");
       return 1;

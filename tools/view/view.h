@@ -28,6 +28,7 @@ class MeshTables {
   ~MeshTables();
   MeshTables(const MeshTables&) = delete;
   MeshTables& operator=(const MeshTables&) = delete;
+  const TexturePack& Textures() const { return textures_; }
 
  private:
   TexturePack textures_;
@@ -116,14 +117,10 @@ int BrowseMeshes(Window& window, Device& device, const std::string& screenshotFo
 // Every mesh of the pack in one labelled grid image.
 int WriteMeshSheet(const std::string& outPath);
 
-// The world of the loaded mission as the game's frame draws it, from eye towards lookAt
-// (between BeginScene and EndScene); the passes, when given, draw the display lists'
-// meshes (after the scenery) and sprites (after the fog is off).
-struct WorldPasses {
-  std::function<void()> meshList;
-  std::function<void()> sprites;
-};
-void DrawMissionWorld(Device& device, const Vector3& eye, const Vector3& lookAt, const WorldPasses& passes);
+// One frame of the loaded mission drawn by the game's world frame on the device, from eye
+// towards lookAt, with the overlay (when given) where the game draws its HUD.
+void DrawMissionWorld(Device& device, const Vector3& eye, const Vector3& lookAt,
+                      const std::function<void(Device&)>& overlay);
 
 // One aircraft of a type on a loop round the gun with one building to attack, flown by the
 // game's own pilot at a fixed step: in a window, or screenshots at given times.

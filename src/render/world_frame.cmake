@@ -1,0 +1,4 @@
+# The world frame: every pass of the game's 3D picture in its order, with the hooks for
+# what is drawn over it.
+target_sources(flak_render PRIVATE ${CMAKE_CURRENT_LIST_DIR}/world_frame.cpp)
+target_link_libraries(flak_render PUBLIC flak_world flak_enemy)

@@ -1,0 +1,3 @@
+# The world frame: its passes on OpenGL under Xvfb (pixels).
+flak_test(NAME world_frame_gl_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_frame_gl_test.cpp
+          DEPS flak_render DISPLAY)
