@@ -1,9 +1,11 @@
-// The seven built-in missions as a script writer and the game see them: each checks clean
-// with flakton-mission, every mesh it names is in the mesh pack the build makes, and
-// between them they use every birth rule, mission end and effect of the script language.
+// The campaign's 35 missions as a script writer and the game see them: each checks clean
+// with flakton-mission, every mesh it names is in the mesh pack the build makes, the mission
+// pack holds every one of them as written, and between them they use every birth rule,
+// mission end, effect and aircraft type of the script language.
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -18,7 +20,20 @@
 
 namespace {
 
-const char* const kBuiltIn[] = {"LEVEL101", "LEVEL102", "LEVEL201", "LEVEL202", "LEVEL301", "LEVEL302", "LEVEL401"};
+// LEVELeMM for the ten missions of episodes 1 to 3 and the five of the Xmas pack.
+const std::vector<std::string>& Campaign() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (int episode = 1; episode <= 4; ++episode)
+      for (int mission = 1; mission <= (episode == 4 ? 5 : 10); ++mission) {
+        char name[32];
+        std::snprintf(name, sizeof name, "LEVEL%d%02d", episode, mission);
+        all.emplace_back(name);
+      }
+    return all;
+  }();
+  return names;
+}
 
 std::string ScriptPath(const std::string& name) { return std::string(FLAK_SOURCE_DIR) + "/data/missions/" + name + ".txt"; }
 
@@ -148,12 +163,12 @@ class JsonReader {
   std::size_t i_ = 0;
 };
 
-// The parsed record of every built-in mission, as the mission tool dumps it; a script
-// that does not dump leaves a null record, which the fixture reports.
+// The parsed record of every mission, as the mission tool dumps it; a script that does not
+// dump leaves a null record, which the fixture reports.
 const std::map<std::string, Json>& Dumps() {
   static const std::map<std::string, Json> dumps = [] {
     std::map<std::string, Json> records;
-    for (const char* name : kBuiltIn) {
+    for (const std::string& name : Campaign()) {
       const ProgramRun run = RunTool("flakton-mission", {"dump", ScriptPath(name)}, false);
       Json& record = records[name];
       if (run.exitCode != 0 || !JsonReader(run.out).Read(record)) record = Json{};
@@ -163,7 +178,7 @@ const std::map<std::string, Json>& Dumps() {
   return dumps;
 }
 
-class BuiltInMissions : public ::testing::Test {
+class CampaignMissions : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const auto& [name, record] : Dumps()) ASSERT_EQ(record.kind, Json::Kind::Object) << name << " did not dump";
@@ -178,8 +193,8 @@ const BuildingType& TypeOf(const Json& building) {
   return kBuildingTypes[0];
 }
 
-TEST(BuiltInMissionScripts, EachChecksCleanWithTheMissionTool) {
-  for (const char* name : kBuiltIn) {
+TEST(CampaignMissionScripts, EachChecksCleanWithTheMissionTool) {
+  for (const std::string& name : Campaign()) {
     SCOPED_TRACE(name);
     const ProgramRun run = RunTool("flakton-mission", {"check", ScriptPath(name)}, true);
     EXPECT_EQ(run.exitCode, 0);
@@ -189,7 +204,7 @@ TEST(BuiltInMissionScripts, EachChecksCleanWithTheMissionTool) {
 
 // Land layers, buildings (intact and wrecked), scenery and sky layers all load by name
 // from Flakton.mpk; a name it lacks is an invisible object in the game.
-TEST_F(BuiltInMissions, EveryMeshTheyNameIsInTheMeshPack) {
+TEST_F(CampaignMissions, EveryMeshTheyNameIsInTheMeshPack) {
   const ProgramRun list = RunTool("flakton-pack", {"mpk", "list", std::string(FLAK_BUILD_DIR) + "/data/Flakton.mpk"}, false);
   ASSERT_EQ(list.exitCode, 0);
   std::set<std::string> pack;
@@ -217,13 +232,13 @@ TEST_F(BuiltInMissions, EveryMeshTheyNameIsInTheMeshPack) {
   }
 }
 
-// Every rule and effect of the language is shown by at least one built-in mission, so the
-// game's handling of each is exercised by the missions everybody plays first.
-TEST_F(BuiltInMissions, BetweenThemTheyUseEveryRuleAndEffect) {
+// Every rule and effect of the language is shown by at least one mission of the campaign,
+// so the game's handling of each is exercised by the missions players meet.
+TEST_F(CampaignMissions, BetweenThemTheyUseEveryRuleAndEffect) {
   std::map<std::string, bool> used;
   for (const char* feature :
        {"birth STARTUP", "birth TIME", "birth WHEN n BORN", "birth WHEN n DEAD", "birth WHEN LIST EMPTY",
-        "success DESTROYED ALL", "success TIME", "fail DESTROYED ALL", "fail DESTROYED n", "fail DESTROYED ANY",
+        "success DESTROYED ALL", "success DESTROYED n", "success TIME", "fail DESTROYED ALL", "fail DESTROYED n", "fail DESTROYED ANY",
         "ground layer", "water layer", "air layer", "scrolling land layer", "waving land layer",
         "scrolling sky layer", "flying bombers over air", "rain", "snow", "grass", "fog", "flare", "moon",
         "nebula", "global movement"})
@@ -241,6 +256,7 @@ TEST_F(BuiltInMissions, BetweenThemTheyUseEveryRuleAndEffect) {
     }
     const int success = m["successKind"].Int(), fail = m["failKind"].Int();
     if (success == 1) used["success DESTROYED ALL"] = true;
+    if (success == 2) used["success DESTROYED n"] = true;
     if (success == 3) used["success TIME"] = true;
     if (fail == 1) used["fail DESTROYED ALL"] = true;
     if (fail == 2) used["fail DESTROYED n"] = true;
@@ -276,12 +292,12 @@ TEST_F(BuiltInMissions, BetweenThemTheyUseEveryRuleAndEffect) {
       if (sun["sunType"].Int() == 1) used["moon"] = true;
     }
   }
-  for (const auto& [feature, seen] : used) EXPECT_TRUE(seen) << "no built-in mission uses " << feature;
+  for (const auto& [feature, seen] : used) EXPECT_TRUE(seen) << "no mission uses " << feature;
 }
 
 // Each episode arms the player with its own guns (bit n-1 is the script's gun n), and the
 // default gun is one of them.
-TEST_F(BuiltInMissions, EachEpisodeOffersItsOwnGuns) {
+TEST_F(CampaignMissions, EachEpisodeOffersItsOwnGuns) {
   const std::map<char, std::uint32_t> episodeGuns = {{'1', 0x007}, {'2', 0x078}, {'3', 0x1E0}, {'4', 0x1FF}};
   for (const auto& [name, m] : Dumps()) {
     SCOPED_TRACE(name);
@@ -296,7 +312,7 @@ TEST_F(BuiltInMissions, EachEpisodeOffersItsOwnGuns) {
 // Placement mistakes that the reader cannot see: a protected object the player cannot reach
 // with the guns, and one mesh given two sizes (the game scales a shared mesh once, for the
 // first object that loads it, so every later one would take the first one's size).
-TEST_F(BuiltInMissions, ProtectedObjectsStandWithinReachAndEachMeshHasOneSize) {
+TEST_F(CampaignMissions, ProtectedObjectsStandWithinReachAndEachMeshHasOneSize) {
   constexpr double kReach = 400;
   for (const auto& [name, m] : Dumps()) {
     SCOPED_TRACE(name);
@@ -312,6 +328,47 @@ TEST_F(BuiltInMissions, ProtectedObjectsStandWithinReachAndEachMeshHasOneSize) {
       oneSize(TypeOf(b).intactModel, b["size"].number);
     }
     for (const Json& o : m["envObjects"].items) oneSize(o["fileName"].text, o["size"].number);
+  }
+}
+
+// Between them the missions fly all nineteen aircraft types.
+TEST_F(CampaignMissions, BetweenThemTheyFlyEveryAircraftType) {
+  std::set<int> flown;
+  for (const auto& [name, m] : Dumps())
+    for (const Json& a : m["aircraft"].items) flown.insert(a["type"].Int());
+  for (int type = 0; type < 19; ++type) EXPECT_TRUE(flown.count(type)) << "no mission flies aircraft type " << type;
+}
+
+// A mission won by one marked enemy marks exactly one aircraft, and one that is born; a
+// mission won by destroying all of them lets every aircraft of its list arrive.
+TEST_F(CampaignMissions, EveryEnemyThatMustFallCanArrive) {
+  for (const auto& [name, m] : Dumps()) {
+    SCOPED_TRACE(name);
+    const std::vector<Json>& aircraft = m["aircraft"].items;
+    EXPECT_EQ(int(aircraft.size()), m["enemyTotal"].Int());
+    int targets = 0;
+    for (const Json& a : aircraft) {
+      const std::string list = a["list"].text;
+      EXPECT_TRUE(list == "air" || list == "time" || list == "wait") << "aircraft " << a["seqNo"].Int() << " is never born";
+      targets += a["isTarget"].Int();
+    }
+    EXPECT_EQ(targets, m["successKind"].Int() == 2 ? 1 : 0);
+  }
+}
+
+// The build packs every mission into levels.dat, and the game's own loader reads each pack
+// stream back to the same mission as its script.
+TEST_F(CampaignMissions, TheMissionPackHoldsEveryMissionAsWritten) {
+  const std::string pack = std::string(FLAK_BUILD_DIR) + "/data/levels.dat";
+  const ProgramRun list = RunTool("flakton-pack", {"levels", "list", pack}, false);
+  ASSERT_EQ(list.exitCode, 0);
+  for (const std::string& name : Campaign()) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(list.out.find(name + "\n"), std::string::npos) << "not in levels.dat";
+    const ProgramRun fromPack = RunTool("flakton-mission", {"dump", "--pack", pack, "--name", name}, false);
+    const ProgramRun fromFile = RunTool("flakton-mission", {"dump", ScriptPath(name)}, false);
+    EXPECT_EQ(fromPack.exitCode, 0);
+    EXPECT_EQ(fromPack.out, fromFile.out);
   }
 }
 

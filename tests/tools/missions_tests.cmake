@@ -1,4 +1,4 @@
-# The built-in mission scripts, run through the mission tool and compared with the mesh
+# The campaign's mission scripts, run through the mission tool and compared with the mesh
 # pack the build makes.
 if(TARGET flakton-mission AND TARGET flakton-pack AND TARGET art_meshes)
   flak_test(NAME missions_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/missions_test.cpp)
