@@ -250,7 +250,7 @@ TEST_F(ViewTest, BadCommandLinesWriteNothing) {
       {{"--seconds", "3"}, 2},                              // flight options need a flight
       {{"--flight", "4", "--kill-at", "-1", "--shot", "1:" + out}, 2},
       {{"--mission", dir.File("absent.txt"), "--shot", out}, 1},
-      {{"--mission", "LEVEL109", "--shot", out, "--data", dir.path()}, 1},  // in no pack
+      {{"--mission", "LEVEL111", "--shot", out, "--data", dir.path()}, 1},  // no such mission
       {{"--data", dir.File("absent"), "--sheet", out}, 1},
   };
   for (const auto& c : cases) {
