@@ -47,13 +47,15 @@ HRESULT AppInit(Window& window) {
                   [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
   // The display has shown its error box when it fails.
   if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
-  // The player's gun platform at the origin and the menus come up here.
+  // The player's gun platform at the origin comes with the world; the menus come up here.
+  ConnectWorld();
   g_GameState = GS_LOADING;
   return S_OK;
 }
 
 void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
+  DisconnectWorld();
   DeleteDisplayObjects();
   ReleaseSound();
   // The input devices, then the in-game menu and the main menu tree are released here.

@@ -28,3 +28,7 @@ void StartMissionMusic();
 void StopGunLoops();
 void PlayAboutMusic();
 void StopAboutMusic();
+
+// The world behind the shell's hooks (world_link.cpp); disconnecting ends the world.
+void ConnectWorld();
+void DisconnectWorld();

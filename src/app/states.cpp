@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/shell_local.h"
 #include "audio/sound_fx.h"
+#include "world/game.h"
 #include "world/sound_hooks.h"
 
 std::int32_t g_GameState = GS_LOADING;
@@ -14,7 +15,6 @@ MenuNode* g_pCurrentMenu = nullptr;
 MenuNode* g_pMainMenu = nullptr;
 MenuNode* g_pInGameMenu = nullptr;
 std::int32_t g_bGameInProgress = 0;
-Campaign g_Campaign;
 MissionOutcome g_MissionResult = MissionOutcome::Running;
 std::uint32_t g_ResultColor = 0;
 std::int32_t g_bAboutClickNoted = 0;
@@ -117,9 +117,9 @@ void UpdateMissionTitle() {
 Scene ShowMissionTitle() { return Scene::MissionTitle; }
 
 void BriefingKey(WPARAM, bool) {
-  // Input re-enumerates in the game format here; the world queues a radio message from
-  // 3 to 7 and sets the F1 hint timer (4 s after an episode's first mission, else 0).
+  // Input re-enumerates in the game format here.
   g_GameState = GS_PLAY;
+  EndBriefing();
 }
 
 // ---- GS_MISSION_END ---------------------------------------------------------------------
