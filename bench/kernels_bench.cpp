@@ -99,11 +99,7 @@ void BM_IntersectRayTriangle(benchmark::State& state, IntersectRayTriangleFn int
 }
 
 // The way the game calls them: through the pointers, after the start-up choice.
-void SelectKernelsForThisProcessor() {
-  const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
-  SelectKernels(cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse))
-                    : KernelChoice::Plain);
-}
+void SelectKernelsForThisProcessor() { SelectKernels(KernelsForThisProcessor()); }
 
 void BM_SelectedLineEllipsoid(benchmark::State& state) {
   SelectKernelsForThisProcessor();

@@ -23,10 +23,11 @@ std::uint64_t g_TicksPerMillisecond = 0;
 AppTimer g_AppTimer;
 ShellHooks g_ShellHooks;
 
+TexturePack g_TexturePack;
+
 namespace {
 
 constexpr char kTexturePackName[] = "Flakton.tpk";
-TexturePack g_TexturePack;
 
 void RunFrame() {
   const double t0 = g_AppTimer.GetAppTime();
@@ -62,13 +63,15 @@ HRESULT AppInit(Window& window) {
   // The display has shown its error box when it fails.
   if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
   ConnectWorldFrame();
-  // The player's gun platform at the origin and the menus come up here.
+  // The player's gun platform at the origin comes with the world; the menus come up here.
+  ConnectWorld();
   g_GameState = GS_LOADING;
   return S_OK;
 }
 
 void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
+  DisconnectWorld();
   DisconnectWorldFrame();
   DeleteDisplayObjects();
   ReleaseSound();
@@ -163,9 +166,7 @@ int RunFlakton(std::string_view commandLine) {
   // window, so it still ends through the normal shutdown that saves the settings.
   InstallQuitSignals();
   MeasureProcessorClock();
-  const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
-  SelectKernels(cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse))
-                    : KernelChoice::Plain);
+  SelectKernels(KernelsForThisProcessor());
   ReadSettings(kSettingsFileName, commandLine);
   std::string why;
   std::unique_ptr<Window> window = CreateScreenWindow({kWindowTitle, kWindowWidth, kWindowHeight}, &why);

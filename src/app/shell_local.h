@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/shell.h"
+#include "assets/texture_pack.h"
 
 // The about screen ignores the release of the click that opened it.
 extern std::int32_t g_bAboutClickNoted;
@@ -40,3 +41,10 @@ void ReadFrameInput();
 // put a drawing of its own into g_ShellHooks.
 void ConnectWorldFrame();
 void DisconnectWorldFrame();
+
+// The world behind the shell's hooks (world_link.cpp); disconnecting ends the world.
+void ConnectWorld();
+void DisconnectWorld();
+
+// The texture pack, open for the whole run (lifecycle.cpp).
+extern TexturePack g_TexturePack;

@@ -190,3 +190,8 @@ const ProcessorInfo* ProcessorInfo::Identify() {
   }
   return this;
 }
+
+KernelChoice KernelsForThisProcessor() {
+  const ProcessorInfo* cpu = g_ProcessorInfo.Identify();
+  return cpu ? KernelChoiceFor(cpu->Has(kFeatureSse2), cpu->Has(kFeatureSse)) : KernelChoice::Plain;
+}

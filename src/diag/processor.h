@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/kernels.h"
+
 // Bits of EDX of CPUID leaf 1, the index into ProcessorInfo::features.
 enum ProcessorFeature : int {
   kFeatureTsc = 4,
@@ -59,3 +61,7 @@ class ProcessorInfo {
 
 // The one record the shell and the crash report share.
 extern ProcessorInfo g_ProcessorInfo;
+
+// The geometric kernels this processor runs best, from g_ProcessorInfo's features (the
+// plain ones when it cannot be identified).
+KernelChoice KernelsForThisProcessor();
