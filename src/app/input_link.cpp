@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/shell_local.h"
 #include "input/input.h"
+#include "world/guns.h"
 #include "world/input_values.h"
 
 namespace {
@@ -52,7 +53,8 @@ void ConnectShellInput() {
   shell.menuShown = [] { return g_pCurrentMenu != nullptr; };
   shell.pointerShown = [] { return g_pCurrentMenu != nullptr || g_GameState == GS_EPISODE_END; };
   shell.playing = [] { return g_GameState == GS_PLAY && !g_pCurrentMenu; };
-  // The gun platform tells whether it is hidden, and takes the next gun, here.
+  shell.gunHidden = [] { return g_pShip && !g_pShip->visible; };
+  shell.nextGun = NextGun;
   shell.openMainMenu = OpenMainMenuFromGame;
   shell.openPauseMenu = OpenPauseMenu;
   ConnectInput(shell);
