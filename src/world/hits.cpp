@@ -80,14 +80,16 @@ bool HitAircraft(const Shot& shot) {
   for (DisplayObject* o = g_pDisplayList[0]; o; o = o->next) {
     if (o->kind < KIND_AIRCRAFT_FIRST || o->kind > KIND_AIRCRAFT_LAST) continue;
     auto& a = static_cast<CEnemyShip&>(*o);
-    const Matrix world = MatrixRotationX(a.pitch) * MatrixRotationY(a.yaw) * MatrixRotationZ(a.roll) *
-                         MatrixTranslation(a.pos.x, a.pos.y, a.pos.z);
-    Matrix inverse;
+    Matrix world, inverse;
+    Target t{a.pos, a.size, 1.0f, g_AircraftModels[std::min<std::uint32_t>(a.type, AIRCRAFT_TYPE_COUNT - 1)].body,
+             &world, &inverse};
+    // The aircraft's matrices only for a shot that comes near it: most shots pass far off.
+    if (!Near(shot, t)) continue;
+    world = MatrixRotationX(a.pitch) * MatrixRotationY(a.yaw) * MatrixRotationZ(a.roll) *
+            MatrixTranslation(a.pos.x, a.pos.y, a.pos.z);
     if (!MatrixInverse(inverse, nullptr, world)) continue;
-    const Target t{a.pos, a.size, 1.0f, g_AircraftModels[std::min<std::uint32_t>(a.type, AIRCRAFT_TYPE_COUNT - 1)].body,
-                   &world, &inverse};
     Vector3 h;
-    if (!Strikes(shot, t, h)) continue;
+    if (!FaceHit(shot, t, h)) continue;
     const float d = shot.gunType == 7 || shot.gunType == 8 ? shot.damage : Damage(shot, h);
     if (a.life <= d) {
       a.life = -10;
