@@ -36,11 +36,8 @@ enum : std::int32_t {
 };
 extern std::int32_t g_GameState;
 
-// The menu tree belongs to the front end; the shell only holds its nodes.
-struct MenuNode;
-extern MenuNode* g_pCurrentMenu;  // the menu shown; null while a mission is played
-extern MenuNode* g_pMainMenu;     // roots of the two trees, set when the menus are built
-extern MenuNode* g_pInGameMenu;   // "Game paused": drawn over the world, not on a page
+// The menu tree belongs to the front end (g_pCurrentMenu, g_pMainMenu, g_pInGameMenu).
+#include "frontend/menu.h"
 
 extern Window* g_pWindow;              // the one game window, while the shell runs
 extern std::int32_t g_bActive;         // last activation the window system reported

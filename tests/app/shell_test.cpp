@@ -16,9 +16,9 @@ using test_support::ReadFileBytes;
 using test_support::TempDir;
 
 // Stand-ins for menu pages: the shell only compares and stores their addresses.
-unsigned char g_menuPages[2];
-MenuNode* const kMainMenu = reinterpret_cast<MenuNode*>(&g_menuPages[0]);
-MenuNode* const kPauseMenu = reinterpret_cast<MenuNode*>(&g_menuPages[1]);
+MenuNode g_menuPages[2];
+MenuNode* const kMainMenu = &g_menuPages[0];
+MenuNode* const kPauseMenu = &g_menuPages[1];
 
 constexpr WPARAM kClick = ~WPARAM{0};  // marks a left-button release in key lists
 
