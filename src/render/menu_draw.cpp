@@ -188,8 +188,9 @@ void SetMenuTexturePack(const TexturePack* pack) { g_Page.pack = pack; }
 void DrawMenuPointer(Device& device) {
   if (!g_pPointerTexture) return;
   RS(D3DRS_ZENABLE, 0);
-  RS(D3DRS_ALPHABLENDENABLE, 0);
-  RS(D3DRS_ALPHATESTENABLE, 1);
+  RS(D3DRS_ALPHABLENDENABLE, 1);
+  RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  RS(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   // The left half of the 76 × 38 image is the plain pointer.
   const float size = PixelY(38);
   const float x = g_PointerX, y = g_PointerY;
@@ -206,7 +207,7 @@ void DrawMenuPointer(Device& device) {
   g_MeshRenderCache.SetVertexShader(ScreenVertex::kFvf);
   g_MeshRenderCache.SetStreamSource(g_pScreenVB.get(), sizeof(ScreenVertex));
   device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-  RS(D3DRS_ALPHATESTENABLE, 0);
+  RS(D3DRS_ALPHABLENDENABLE, 0);
 }
 
 void ReleaseMenuWeaponIcon() { g_Page.weaponIcon.reset(); }
