@@ -189,8 +189,9 @@ void DrawMenuPointer(Device& device) {
   if (!g_pPointerTexture) return;
   RS(D3DRS_ZENABLE, 0);
   RS(D3DRS_ALPHABLENDENABLE, 1);
-  RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  RS(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  // The image is drawn on black: added to the page, its black leaves the page as it was.
+  RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  RS(D3DRS_DESTBLEND, D3DBLEND_ONE);
   // The left half of the 76 × 38 image is the plain pointer.
   const float size = PixelY(38);
   const float x = g_PointerX, y = g_PointerY;
