@@ -17,7 +17,7 @@ void OpenMainMenuFromGame() {
   if (g_GameState == GS_HISCORE_ENTRY) {
     g_HiScorePage.title = kHiScoreTitle;
     if (MenuNode* page = MainMenuItem(MC_HIGH_SCORES)) page->label = kHiScoreTitle;
-    SaveHighScores();
+    SaveHighScores(g_GameFiles.hiScores);
   }
   g_pCurrentMenu = g_pMainMenu;
   g_GameState = GS_PLAY;

@@ -72,7 +72,11 @@ void ConnectShellMenus() {
   shell.joystickInvert = &s.joystickInvert;
   shell.runningGame = RunningGameOf;
   shell.startGame = StartGame;
-  shell.continueGame = ReturnToGame;
+  // "Continue Game" keeps the running game's skill: the menu's choice goes back to it.
+  shell.continueGame = [] {
+    g_Settings.menuSkill = g_Campaign.skill;
+    ReturnToGame();
+  };
   shell.setActionMap = [](bool game, bool newSearch) {
     SetActionMap(game ? ACTION_MAP_GAME : ACTION_MAP_MENU, newSearch);
   };
@@ -81,6 +85,8 @@ void ConnectShellMenus() {
   shell.closeWindow = CloseGameWindow;
   shell.inHiScoreEntry = [] { return g_GameState == GS_HISCORE_ENTRY; };
   shell.leaveHiScoreEntry = [] { g_GameState = GS_PLAY; };
+  shell.hiScorePath = g_GameFiles.hiScores;
+  shell.savePath = g_GameFiles.saves;
   ConnectMenus(shell);
   BuildMenus();
   if (!g_ShellHooks.updateMenu) g_ShellHooks.updateMenu = UpdateMenu;

@@ -57,6 +57,14 @@ struct Campaign {
 };
 extern Campaign g_Campaign;
 
+// Where the high scores and the saved games are kept: the working directory, unless a test
+// keeps them elsewhere.
+struct GameFilePaths {
+  std::string hiScores = "hiscore.dat";
+  std::string saves = "FlaktonSave.dat";
+};
+extern GameFilePaths g_GameFiles;
+
 enum class MissionOutcome { Running, Won, Lost };
 // How the last mission ended, and the colour its result title is drawn in.
 extern MissionOutcome g_MissionResult;

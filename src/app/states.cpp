@@ -13,6 +13,7 @@
 std::int32_t g_GameState = GS_LOADING;
 std::int32_t g_bGameInProgress = 0;
 Campaign g_Campaign;
+GameFilePaths g_GameFiles;
 MissionOutcome g_MissionResult = MissionOutcome::Running;
 std::uint32_t g_ResultColor = 0;
 std::int32_t g_bAboutClickNoted = 0;
@@ -158,12 +159,12 @@ void AboutKey(WPARAM, bool click) {
 
 // The end screen of the episode dismissed: the player's final score goes to the table.
 void EpisodeEndKey(WPARAM, bool) {
-  LoadHighScores();
+  LoadHighScores(g_GameFiles.hiScores);
   const int placed = InsertHighScore(g_Campaign.episode, std::uint32_t(g_Campaign.score));
   if (MenuNode* page = MainMenuItem(MC_HIGH_SCORES)) g_pCurrentMenu = page;
   ShowStoredHiScoreTable(g_Campaign.episode, placed);
   // A score that did not place is dropped: the page only shows the table.
-  if (placed < 0) LoadHighScores();
+  if (placed < 0) LoadHighScores(g_GameFiles.hiScores);
   SetActionMap(ACTION_MAP_MENU, false);
   g_GameState = GS_HISCORE_ENTRY;
 }
@@ -173,7 +174,7 @@ void LeaveHiScorePage() {
   PlaySegment(SEG_BUTTON1);
   SetActionMap(ACTION_MAP_MENU, true);
   g_GameState = GS_PLAY;
-  SaveHighScores();
+  SaveHighScores(g_GameFiles.hiScores);
   g_HiScorePage.title = kHiScoreTitle;
   if (MenuNode* page = MainMenuItem(MC_HIGH_SCORES)) {
     page->label = kHiScoreTitle;
@@ -189,8 +190,8 @@ void HiScoreKey(WPARAM key, bool) {
       CommitHiScoreName();
       SetActionMap(ACTION_MAP_MENU, true);
       g_GameState = GS_PLAY;
-      SaveHighScores();
-      LoadHighScores();
+      SaveHighScores(g_GameFiles.hiScores);
+      LoadHighScores(g_GameFiles.hiScores);
     }
   } else if (key == VK_RETURN || key == VK_SPACE) {
     ShowNextHiScoreTable();

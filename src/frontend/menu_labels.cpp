@@ -42,7 +42,7 @@ int FilledBars(std::int32_t command) {
 }
 
 void SetLabel(int command, std::string text) {
-  if (MenuNode* node = FindMenuNode(g_pMainMenu, command)) node->label = std::move(text);
+  if (MenuNode* node = MainMenuItem(command)) node->label = std::move(text);
 }
 
 std::string OnOff(std::string_view head, bool on) {

@@ -180,4 +180,5 @@ MenuNode* FindMenuNode(MenuNode* node, int command) {
   return nullptr;
 }
 
-MenuNode* MainMenuItem(int command) { return FindMenuNode(g_pMainMenu, command); }
+// The built tree, also while a test shows nodes of its own as the main menu.
+MenuNode* MainMenuItem(int command) { return FindMenuNode(g_MainTree.get(), command); }

@@ -569,6 +569,14 @@ TEST_F(MissionFlow, EpisodeEndOpensTheHighScoreEntry) {
   EXPECT_EQ(g_GameState, GS_PLAY);
   EXPECT_EQ(g_HiScorePage.viewing, 1);
   EXPECT_EQ(g_HiScorePage.rows[0], " 1. Zed_____________________________  123456");
+  // The page is the High Scores menu, and the table survives in hiscore.dat.
+  ASSERT_EQ(g_pCurrentMenu, MainMenuItem(MC_HIGH_SCORES));
+  EXPECT_EQ(g_pCurrentMenu->Child(0)->label, " 1. Zed_____________________________  123456");
+  g_HiScores = {};
+  LoadHighScores(g_GameFiles.hiScores);
+  ASSERT_EQ(g_HiScores.tables[1].size(), 1u);
+  EXPECT_EQ(g_HiScores.tables[1][0].name, "Zed");
+  EXPECT_EQ(g_HiScores.tables[1][0].score, 123456u);
 }
 
 TEST_F(MissionFlow, HighScorePageLeftWithEscapeOrF12) {
