@@ -245,7 +245,7 @@ void ReturnToGame() {
   g_pCurrentMenu = nullptr;
   SetActionMap(ACTION_MAP_GAME, true);
   g_Campaign.skill = g_Settings.menuSkill;
-  RelabelSkill();
+  RelabelMenus();
 }
 
 void BeginMission(int advance) {

@@ -150,8 +150,9 @@ MenuBox MenuHitBox(const MenuNode& menu, int child, std::uint32_t width, std::ui
 MenuNode* MainMenuItem(int command);
 // The label texts the settings give.
 std::string SliderLabel(int command);
-// The skill item after the shell changed the skill setting.
-void RelabelSkill();
+// Every label the settings decide, after the shell changed them (the skill on F1, the
+// display mode on Alt+Enter).
+void RelabelMenus();
 // The High Scores page shows the episode's table (1..4): title and ten rows; a row of
 // `cursorRow` gets the player's typed name with the cursor after it and the highlight.
 void ShowHiScoreRows(int episode, int cursorRow, std::string_view typedName, bool cursor);

@@ -63,7 +63,7 @@ std::string SliderLabel(int command) {
   return {};
 }
 
-void RelabelSkill() { RelabelFromSettings(); }
+void RelabelMenus() { RelabelFromSettings(); }
 
 void RelabelFromSettings() {
   const MenuShell& shell = g_MenuShell;

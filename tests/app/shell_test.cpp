@@ -293,8 +293,12 @@ TEST_F(Shell, WindowMessages) {
   for (WPARAM command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE, SC_KEYMENU, SC_MONITORPOWER, SC_MOVE | 2})
     EXPECT_EQ(w.Send(WM_SYSCOMMAND, command), 1) << command;
   EXPECT_EQ(w.Send(WM_SYSCOMMAND, 0xF060), 0);  // close goes to the default handling
+  // Alt+Enter switches between window and full screen; the video menu marks the new mode.
+  const std::int32_t fullScreen = g_Settings.fullScreen;
   EXPECT_EQ(w.Send(WM_SYSKEYDOWN, VK_RETURN), 0);
   EXPECT_FALSE(w.IsDestroyed());
+  EXPECT_NE(g_Settings.fullScreen, fullScreen);
+  EXPECT_EQ(MainMenuItem(MC_WINDOWED)->label, g_Settings.fullScreen ? "Windowed" : ">Windowed<");
 }
 
 TEST_F(Shell, PaintShowsTheLoadingNoticeThenTheWorld) {
