@@ -39,6 +39,8 @@ void DrawGameScene(Scene scene) {
   if (scene == Scene::World) {
     g_WorldFrame.frameRateLinesOn = g_Settings.showFrameRate != 0;
     DrawDisplayList();
+  } else if (scene == Scene::MenuPage) {
+    DrawCurrentMenuPage();
   } else {
     DrawBlank();
   }
@@ -51,6 +53,8 @@ void ConnectWorldFrame() {
   g_WorldFrameHooks.now = [] { return g_AppTimer.GetAbsoluteTime(); };
   g_WorldFrameHooks.episode = [] { return g_bGameInProgress ? g_Campaign.episode : 0; };
   g_WorldFrameHooks.frameRate = DrawFrameRates;
+  if (!g_WorldFrameHooks.hud) g_WorldFrameHooks.hud = DrawPauseOverlay;
+  g_WorldFrameHooks.menuPointer = DrawMenuPointerOverWorld;
 }
 
 void DisconnectWorldFrame() {

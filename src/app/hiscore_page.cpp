@@ -2,26 +2,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "frontend/menu.h"
 
 HiScorePage g_HiScorePage;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kEpisodeTitles = {
-    "High scores - Episode I", "High scores - Episode II", "High scores - Episode III",
-    "High scores - Xmas Pack"};
-constexpr int kEpisodeCount = static_cast<int>(kEpisodeTitles.size());
-
-// The name stands on the underscores after "nn. ".
-constexpr std::size_t kNameColumn = 4;
-constexpr std::size_t kNameField = 32;
+constexpr int kEpisodeCount = kHiScoreTableCount;
+constexpr std::size_t kNameColumn = kHiScoreNameColumn;
 constexpr char kBackspace = 8;
 
-std::string WriteName(std::string row, std::string_view name) {
-  // A longer name from a damaged table must not run over the score.
-  name = name.substr(0, std::min(name.size(), kNameField));
-  row.replace(kNameColumn, name.size(), name);
-  return row;
+// The page's title and rows are what the High Scores menu shows.
+void ShowOnMenu() {
+  const HiScorePage& page = g_HiScorePage;
+  MenuNode* menu = MainMenuItem(MC_HIGH_SCORES);
+  if (!menu) return;
+  menu->label = page.title;
+  for (int i = 0; i < kHiScoreRows && i < menu->ChildCount(); ++i) menu->Child(i)->label = page.rows[i];
+  if (page.newEntryRow >= 0) menu->selected = page.newEntryRow;
+}
+
+// The typed name goes into the stored table, which the next save writes.
+void StoreTypedName() {
+  const HiScorePage& page = g_HiScorePage;
+  if (page.episode < 1 || page.episode > kEpisodeCount || page.newEntryRow < 0) return;
+  auto& table = g_HiScores.tables[std::size_t(page.episode - 1)];
+  if (std::size_t(page.newEntryRow) < table.size()) table[std::size_t(page.newEntryRow)].name = page.name;
 }
 
 void RewriteNewEntryRow(bool cursor) {
@@ -30,26 +38,18 @@ void RewriteNewEntryRow(bool cursor) {
   std::string row = HiScoreRow(page.newEntryRow + 1, &entry);
   if (cursor) row[kNameColumn + page.name.size()] = '|';
   page.rows[page.newEntryRow] = std::move(row);
+  StoreTypedName();
+  ShowOnMenu();
 }
 
 bool Typing() { return !g_HiScorePage.viewing && g_HiScorePage.newEntryRow >= 0; }
 
 }  // namespace
 
-std::string HiScoreTitle(int episode) {
-  if (episode < 1 || episode > kEpisodeCount) return kHiScoreTitle;
-  return std::string(kEpisodeTitles[episode - 1]);
-}
-
 std::string HiScoreRow(int position, const HiScoreEntry* entry) {
-  char text[64];
-  if (!entry) {
-    std::snprintf(text, sizeof text, "%2d. [Empty]_________________________ 0", position);
-    return text;
-  }
-  std::snprintf(text, sizeof text, "%2d. ________________________________ %7d", position,
-                entry->score);
-  return WriteName(text, entry->name);
+  if (!entry) return HiScoreRow(position, static_cast<const HiScore*>(nullptr));
+  const HiScore stored{std::uint32_t(entry->score), 1, std::string(entry->name)};
+  return HiScoreRow(position, &stored);
 }
 
 void ShowHiScoreTable(int episode, std::span<const HiScoreEntry> entries, int newEntryRow) {
@@ -64,7 +64,10 @@ void ShowHiScoreTable(int episode, std::span<const HiScoreEntry> entries, int ne
                       static_cast<std::size_t>(newEntryRow) < entries.size();
   page.newEntryRow = placed ? newEntryRow : -1;
   page.viewing = placed ? 0 : 1;
-  if (!placed) return;
+  if (!placed) {
+    ShowOnMenu();
+    return;
+  }
   const HiScoreEntry& entry = entries[newEntryRow];
   page.newEntryScore = entry.score;
   page.name = std::string(entry.name.substr(0, std::min(entry.name.size(), kHiScoreNameMax)));
@@ -93,7 +96,13 @@ void CommitHiScoreName() {
 }
 
 void ShowNextHiScoreTable() {
-  const int next = g_HiScorePage.episode % kEpisodeCount + 1;
-  // Until the high-score store keeps the tables, every table is empty.
-  ShowHiScoreTable(next, {}, -1);
+  ShowStoredHiScoreTable(g_HiScorePage.episode % kEpisodeCount + 1, -1);
+}
+
+void ShowStoredHiScoreTable(int episode, int newEntryRow) {
+  if (episode < 1 || episode > kEpisodeCount) return;
+  const auto& table = g_HiScores.tables[std::size_t(episode - 1)];
+  std::vector<HiScoreEntry> entries;
+  for (const HiScore& stored : table) entries.push_back({stored.name, std::int32_t(stored.score)});
+  ShowHiScoreTable(episode, entries, newEntryRow);
 }

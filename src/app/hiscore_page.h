@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-inline constexpr int kHiScoreRows = 10;
-inline constexpr std::size_t kHiScoreNameMax = 25;
-inline constexpr char kHiScoreTitle[] = "High scores";
+#include "store/hiscores.h"
+
 
 // One entry of a table as the page shows it.
 struct HiScoreEntry {
@@ -29,12 +28,10 @@ struct HiScorePage {
 };
 extern HiScorePage g_HiScorePage;
 
-// "High scores - Episode I" .. "High scores - Xmas Pack".
-std::string HiScoreTitle(int episode);
 // Row of position 1..10: the entry's name over the underscores, or "[Empty]".
 std::string HiScoreRow(int position, const HiScoreEntry* entry);
 
-// Shows the table's first ten entries. A newEntryRow inside the table opens the name entry
+// Shows the table's first ten entries, on the page and on the High Scores menu. A newEntryRow inside the table opens the name entry
 // on that row, with the cursor after the name.
 void ShowHiScoreTable(int episode, std::span<const HiScoreEntry> entries, int newEntryRow);
 // While the name is typed: a character from ' ' to '~' is appended (up to 25), backspace
@@ -44,3 +41,5 @@ void TypeHiScoreName(std::uint64_t character);
 void CommitHiScoreName();
 // Viewing: the next episode's table, Episode I after the Xmas pack.
 void ShowNextHiScoreTable();
+// The stored table of the episode (g_HiScores) on the page; newEntryRow as above.
+void ShowStoredHiScoreTable(int episode, int newEntryRow);

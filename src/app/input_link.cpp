@@ -3,6 +3,8 @@
 #include "app/hiscore_page.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "audio/sound_fx.h"
+#include "world/sound_hooks.h"
 #include "input/input.h"
 #include "world/guns.h"
 #include "world/input_values.h"
@@ -12,10 +14,11 @@ namespace {
 // "Display game menu": the main menu over whatever was on, from play or from the
 // high-score page, which it leaves as Escape would.
 void OpenMainMenuFromGame() {
-  // "BUTTON1" plays here.
+  PlaySegment(SEG_BUTTON1);
   if (g_GameState == GS_HISCORE_ENTRY) {
     g_HiScorePage.title = kHiScoreTitle;
-    // The high-score tables are written here.
+    if (MenuNode* page = MainMenuItem(MC_HIGH_SCORES)) page->label = kHiScoreTitle;
+    SaveHighScores(g_GameFiles.hiScores);
   }
   g_pCurrentMenu = g_pMainMenu;
   g_GameState = GS_PLAY;
@@ -23,7 +26,7 @@ void OpenMainMenuFromGame() {
 
 // "Quit game": the pause menu over the mission.
 void OpenPauseMenu() {
-  // "BUTTON1" plays here.
+  PlaySegment(SEG_BUTTON1);
   g_pCurrentMenu = g_pInGameMenu;
 }
 

@@ -14,6 +14,7 @@
 #include "input/input.h"
 #include "world/input_values.h"
 #include "platform/file.h"
+#include "render/menu_draw.h"
 
 Window* g_pWindow = nullptr;
 std::int32_t g_bActive = 0;
@@ -62,8 +63,10 @@ HRESULT AppInit(Window& window) {
                   [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
   // The display has shown its error box when it fails.
   if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
+  SetMenuTexturePack(&g_TexturePack);
   ConnectWorldFrame();
-  // The player's gun platform at the origin comes with the world; the menus come up here.
+  ConnectShellMenus();
+  // The player's gun platform at the origin comes with the world.
   ConnectWorld();
   g_GameState = GS_LOADING;
   return S_OK;
@@ -77,7 +80,7 @@ void AppCleanup() {
   ReleaseSound();
   ShutdownInput();
   ResetWorldInput();
-  // The in-game menu and the main menu tree are released here.
+  DisconnectShellMenus();
 }
 
 void MeasureProcessorClock() {

@@ -37,11 +37,8 @@ enum : std::int32_t {
 };
 extern std::int32_t g_GameState;
 
-// The menu tree belongs to the front end; the shell only holds its nodes.
-struct MenuNode;
-extern MenuNode* g_pCurrentMenu;  // the menu shown; null while a mission is played
-extern MenuNode* g_pMainMenu;     // roots of the two trees, set when the menus are built
-extern MenuNode* g_pInGameMenu;   // "Game paused": drawn over the world, not on a page
+// The menu tree belongs to the front end (g_pCurrentMenu, g_pMainMenu, g_pInGameMenu).
+#include "frontend/menu.h"
 
 extern Window* g_pWindow;              // the one game window, while the shell runs
 extern std::int32_t g_bActive;         // last activation the window system reported
@@ -52,6 +49,14 @@ extern std::uint64_t g_TicksPerMillisecond;  // time-stamp counter rate, measure
 // App time stops while the window is inactive, so game time stops with it.
 extern AppTimer g_AppTimer;
 
+
+// Where the high scores and the saved games are kept: the working directory, unless a test
+// keeps them elsewhere.
+struct GameFilePaths {
+  std::string hiScores = "hiscore.dat";
+  std::string saves = "FlaktonSave.dat";
+};
+extern GameFilePaths g_GameFiles;
 
 // How the last mission ended, and the colour its result title is drawn in.
 extern MissionOutcome g_MissionResult;

@@ -39,6 +39,17 @@ void ReadFrameInput();
 
 // The game's drawing: the scenes through the world frame (drawing.cpp), unless a test has
 // put a drawing of its own into g_ShellHooks.
+// The menus: their settings and the shell's states (menu_link.cpp), built with the
+// devices and destroyed with them; the menu page of the current menu, the pause menu over
+// the world and the pointer.
+void ConnectShellMenus();
+void DisconnectShellMenus();
+void DrawCurrentMenuPage();
+void DrawPauseOverlay(Device& device);
+void DrawMenuPointerOverWorld(Device& device);
+// F1 or "Continue Game": back to the mission behind the menus.
+void ReturnToGame();
+
 void ConnectWorldFrame();
 void DisconnectWorldFrame();
 

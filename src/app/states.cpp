@@ -12,10 +12,8 @@
 #include "world/sound_hooks.h"
 
 std::int32_t g_GameState = GS_LOADING;
-MenuNode* g_pCurrentMenu = nullptr;
-MenuNode* g_pMainMenu = nullptr;
-MenuNode* g_pInGameMenu = nullptr;
 std::int32_t g_bGameInProgress = 0;
+GameFilePaths g_GameFiles;
 MissionOutcome g_MissionResult = MissionOutcome::Running;
 std::uint32_t g_ResultColor = 0;
 std::int32_t g_bAboutClickNoted = 0;
@@ -85,15 +83,6 @@ void UpdatePlay() {
   }
   UpdateWorld();
   EndMissionWhenDecided();
-}
-
-// F1 from the menu back to the mission loaded behind it, at the skill the menu now shows.
-void ReturnToGame() {
-  if (!g_pCurrentMenu || !g_bGameInProgress) return;
-  // The menu's skill line is rewritten here ("Skill level: Novice" or "Skill level: Pro").
-  g_pCurrentMenu = nullptr;
-  SetActionMap(ACTION_MAP_GAME, true);
-  g_Campaign.skill = g_Settings.menuSkill;
 }
 
 void PlayKey(WPARAM key, bool) {
@@ -169,20 +158,27 @@ void AboutKey(WPARAM, bool click) {
 
 // The end screen of the episode dismissed: the player's final score goes to the table.
 void EpisodeEndKey(WPARAM, bool) {
-  // Until the high-score store keeps tables, every table is empty and the final score
-  // takes the first row.
-  const HiScoreEntry fresh{{}, g_Campaign.score};
-  ShowHiScoreTable(g_Campaign.episode, {&fresh, 1}, 0);
+  LoadHighScores(g_GameFiles.hiScores);
+  const int placed = InsertHighScore(g_Campaign.episode, std::uint32_t(g_Campaign.score));
+  if (MenuNode* page = MainMenuItem(MC_HIGH_SCORES)) g_pCurrentMenu = page;
+  ShowStoredHiScoreTable(g_Campaign.episode, placed);
+  // A score that did not place is dropped: the page only shows the table.
+  if (placed < 0) LoadHighScores(g_GameFiles.hiScores);
   SetActionMap(ACTION_MAP_MENU, false);
   g_GameState = GS_HISCORE_ENTRY;
 }
 
-// The tables are written and the menu goes up one level here.
+// Escape or F12: the tables are written and the menu goes up one level.
 void LeaveHiScorePage() {
   PlaySegment(SEG_BUTTON1);
   SetActionMap(ACTION_MAP_MENU, true);
   g_GameState = GS_PLAY;
+  SaveHighScores(g_GameFiles.hiScores);
   g_HiScorePage.title = kHiScoreTitle;
+  if (MenuNode* page = MainMenuItem(MC_HIGH_SCORES)) {
+    page->label = kHiScoreTitle;
+    if (g_pCurrentMenu == page) g_pCurrentMenu = page->parent;
+  }
 }
 
 void HiScoreKey(WPARAM key, bool) {
@@ -192,7 +188,9 @@ void HiScoreKey(WPARAM key, bool) {
     if (key == VK_RETURN) {
       CommitHiScoreName();
       SetActionMap(ACTION_MAP_MENU, true);
-      g_GameState = GS_PLAY;  // the tables are written here
+      g_GameState = GS_PLAY;
+      SaveHighScores(g_GameFiles.hiScores);
+      LoadHighScores(g_GameFiles.hiScores);
     }
   } else if (key == VK_RETURN || key == VK_SPACE) {
     ShowNextHiScoreTable();
@@ -239,6 +237,15 @@ const GameStateFunctions& CurrentState() {
 }
 
 }  // namespace
+
+// F1 from the menu back to the mission loaded behind it, at the skill the menu now shows.
+void ReturnToGame() {
+  if (!g_pCurrentMenu || !g_bGameInProgress) return;
+  g_pCurrentMenu = nullptr;
+  SetActionMap(ACTION_MAP_GAME, true);
+  g_Campaign.skill = g_Settings.menuSkill;
+  RelabelMenus();
+}
 
 void BeginMission(int advance) {
   g_GameState = GS_MISSION_START;

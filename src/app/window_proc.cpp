@@ -87,11 +87,14 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_SYSKEYDOWN:
       // Alt+Enter: between window and full screen at the chosen mode. On success the video
-      // menu's display-mode entry is updated here; a failed switch ends the game.
+      // menu marks the new mode; a failed switch ends the game.
       if (wParam == VK_RETURN) {
         if (FAILED(SwitchDisplayMode(!g_Settings.fullScreen, g_Settings.displayMode,
-                                     g_Settings.colorDepth)))
+                                     g_Settings.colorDepth))) {
           window.Post(WM_CLOSE);
+        } else {
+          RelabelMenus();
+        }
         return 0;
       }
       break;

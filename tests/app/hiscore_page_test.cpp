@@ -9,8 +9,8 @@ TEST(HiScorePage, RowsAndTitles) {
   EXPECT_EQ(HiScoreRow(10, &ace), "10. ACE_____________________________   12345");
   // A name longer than its field stops short of the score.
   EXPECT_EQ(HiScoreRow(2, &longName), " 2. ABCDEFGHIJKLMNOPQRSTUVWXYZ012345       7");
-  EXPECT_EQ(HiScoreRow(3, nullptr), " 3. [Empty]_________________________ 0");
-  EXPECT_EQ(HiScoreRow(10, nullptr), "10. [Empty]_________________________ 0");
+  EXPECT_EQ(HiScoreRow(3, static_cast<const HiScoreEntry*>(nullptr)), " 3. [Empty]_________________________ 0");
+  EXPECT_EQ(HiScoreRow(10, static_cast<const HiScoreEntry*>(nullptr)), "10. [Empty]_________________________ 0");
 
   const char* titles[] = {"High scores", "High scores - Episode I", "High scores - Episode II",
                           "High scores - Episode III", "High scores - Xmas Pack", "High scores"};

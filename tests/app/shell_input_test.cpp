@@ -17,9 +17,9 @@ using test_support::TempDir;
 namespace {
 
 // Stand-ins for menu pages: the shell only compares and stores their addresses.
-unsigned char g_menuPages[2];
-MenuNode* const kMainMenu = reinterpret_cast<MenuNode*>(&g_menuPages[0]);
-MenuNode* const kPauseMenu = reinterpret_cast<MenuNode*>(&g_menuPages[1]);
+MenuNode g_menuPages[2];
+MenuNode* const kMainMenu = &g_menuPages[0];
+MenuNode* const kPauseMenu = &g_menuPages[1];
 
 class ShellInput : public ::testing::Test {
  protected:
@@ -88,9 +88,12 @@ TEST_F(ShellInput, AMissionIsWorkedWithAControllerAlone) {
   EXPECT_EQ(ActiveActionMap(), ACTION_MAP_MENU);
   EXPECT_EQ(g_InputValues.fire, 0);
   g_InputValues.menu = {};
+  for (int i = 0; i < 2; ++i) kMainMenu->children.push_back(std::make_unique<MenuNode>());
+  kMainMenu->selected = 0;
   pad->Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
   harness.Run(1);
-  EXPECT_EQ(g_InputValues.menu.down, 1);
+  EXPECT_EQ(kMainMenu->selected, 1);  // the menu's frame took the pad's Down
+  kMainMenu->children.clear();
   harness.PostKey(VK_F1);
   harness.Run(1);
   EXPECT_EQ(g_pCurrentMenu, nullptr);

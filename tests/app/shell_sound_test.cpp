@@ -21,8 +21,8 @@ namespace {
 
 const bool kNullOutput = setenv("ALSOFT_DRIVERS", "null", 1) == 0;
 
-unsigned char g_menuPage;
-MenuNode* const kMainMenu = reinterpret_cast<MenuNode*>(&g_menuPage);
+MenuNode g_menuPage;
+MenuNode* const kMainMenu = &g_menuPage;
 
 class ShellSound : public ::testing::Test {
  protected:

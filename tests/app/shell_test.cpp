@@ -16,9 +16,9 @@ using test_support::ReadFileBytes;
 using test_support::TempDir;
 
 // Stand-ins for menu pages: the shell only compares and stores their addresses.
-unsigned char g_menuPages[2];
-MenuNode* const kMainMenu = reinterpret_cast<MenuNode*>(&g_menuPages[0]);
-MenuNode* const kPauseMenu = reinterpret_cast<MenuNode*>(&g_menuPages[1]);
+MenuNode g_menuPages[2];
+MenuNode* const kMainMenu = &g_menuPages[0];
+MenuNode* const kPauseMenu = &g_menuPages[1];
 
 constexpr WPARAM kClick = ~WPARAM{0};  // marks a left-button release in key lists
 
@@ -293,8 +293,12 @@ TEST_F(Shell, WindowMessages) {
   for (WPARAM command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE, SC_KEYMENU, SC_MONITORPOWER, SC_MOVE | 2})
     EXPECT_EQ(w.Send(WM_SYSCOMMAND, command), 1) << command;
   EXPECT_EQ(w.Send(WM_SYSCOMMAND, 0xF060), 0);  // close goes to the default handling
+  // Alt+Enter switches between window and full screen; the video menu marks the new mode.
+  const std::int32_t fullScreen = g_Settings.fullScreen;
   EXPECT_EQ(w.Send(WM_SYSKEYDOWN, VK_RETURN), 0);
   EXPECT_FALSE(w.IsDestroyed());
+  EXPECT_NE(g_Settings.fullScreen, fullScreen);
+  EXPECT_EQ(MainMenuItem(MC_WINDOWED)->label, g_Settings.fullScreen ? "Windowed" : ">Windowed<");
 }
 
 TEST_F(Shell, PaintShowsTheLoadingNoticeThenTheWorld) {
@@ -569,6 +573,14 @@ TEST_F(MissionFlow, EpisodeEndOpensTheHighScoreEntry) {
   EXPECT_EQ(g_GameState, GS_PLAY);
   EXPECT_EQ(g_HiScorePage.viewing, 1);
   EXPECT_EQ(g_HiScorePage.rows[0], " 1. Zed_____________________________  123456");
+  // The page is the High Scores menu, and the table survives in hiscore.dat.
+  ASSERT_EQ(g_pCurrentMenu, MainMenuItem(MC_HIGH_SCORES));
+  EXPECT_EQ(g_pCurrentMenu->Child(0)->label, " 1. Zed_____________________________  123456");
+  g_HiScores = {};
+  LoadHighScores(g_GameFiles.hiScores);
+  ASSERT_EQ(g_HiScores.tables[1].size(), 1u);
+  EXPECT_EQ(g_HiScores.tables[1][0].name, "Zed");
+  EXPECT_EQ(g_HiScores.tables[1][0].score, 123456u);
 }
 
 TEST_F(MissionFlow, HighScorePageLeftWithEscapeOrF12) {

@@ -1,0 +1,323 @@
+// The menu pages and the menu overlay.
+#include "render/menu_draw.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "assets/texture_create.h"
+#include "assets/texture_pack.h"
+#include "render/display.h"
+#include "render/font.h"
+#include "render/render_cache.h"
+#include "render/vertex.h"
+
+namespace {
+
+constexpr float kTextDepth = 0.9f;
+constexpr std::uint32_t kTitleColor = 0xF0F1F1F1u;
+constexpr std::uint32_t kShadowColor = 0xEF000000u;
+constexpr std::uint32_t kBackSelected = 0xEFFFFF70u, kBackOther = 0xEFA0A000u;
+constexpr std::uint32_t kInfoTitleColor = 0xEFFFFFFFu, kInfoValueColor = 0xEFF0F0F0u;
+
+struct PageState {
+  float smokeTop = 0.0f, smokeBottom = 1.0f;
+  double pageClock = 0, overlayClock = 0;
+  float grey = 255, greySpeed = -250;
+  std::shared_ptr<Texture> weaponIcon;
+  bool enemyShown = false;
+  std::int32_t shownEntry = 0;
+  const TexturePack* pack = nullptr;
+};
+PageState g_Page;
+
+float Step(double now, double& clock) {
+  double d = now - clock;
+  if (!(d > 0)) d = 0.01;
+  clock = now;
+  return float(d);
+}
+
+void RS(std::uint32_t state, std::uint32_t value) { g_MeshRenderCache.SetRenderState(state, value); }
+
+float PixelX(std::uint32_t a) { return float(g_ScreenWidth * a / 640); }
+float PixelY(std::uint32_t b) { return float(g_ScreenHeight * b / 480); }
+
+// A textured quad from the screen buffer: (left, bottom), (left, top), (right, bottom),
+// (right, top), the texture's v running from vTop to vBottom.
+void DrawQuad(Device& device, float left, float top, float right, float bottom, Texture* texture,
+              float vTop = 0.0f, float vBottom = 1.0f) {
+  if (!g_pScreenVB) return;
+  void* data = nullptr;
+  if (FAILED(g_pScreenVB->Lock(0, 4 * sizeof(ScreenVertex), &data, D3DLOCK_DISCARD))) return;
+  auto* v = static_cast<ScreenVertex*>(data);
+  v[0] = {left, bottom, 0, 1, 0xFFFFFFFFu, 0, vBottom};
+  v[1] = {left, top, 0, 1, 0xFFFFFFFFu, 0, vTop};
+  v[2] = {right, bottom, 0, 1, 0xFFFFFFFFu, 1, vBottom};
+  v[3] = {right, top, 0, 1, 0xFFFFFFFFu, 1, vTop};
+  g_pScreenVB->Unlock();
+  g_MeshRenderCache.SetTexture(0, texture);
+  g_MeshRenderCache.SetVertexShader(ScreenVertex::kFvf);
+  g_MeshRenderCache.SetStreamSource(g_pScreenVB.get(), sizeof(ScreenVertex));
+  device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+// An untextured quad of the full-screen quad buffer in one colour.
+void DrawBackdrop(Device& device, float left, float top, float right, float bottom,
+                  std::uint32_t colour) {
+  if (!g_pFullScreenQuadVB) return;
+  void* data = nullptr;
+  if (FAILED(g_pFullScreenQuadVB->Lock(0, 0, &data, 0))) return;
+  auto* v = static_cast<ScreenColorVertex*>(data);
+  const float corners[4][2] = {{left, bottom}, {left, top}, {right, bottom}, {right, top}};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = corners[i][0];
+    v[i].y = corners[i][1];
+    v[i].color = colour;
+  }
+  g_pFullScreenQuadVB->Unlock();
+  g_MeshRenderCache.SetTexture(0, nullptr);
+  g_MeshRenderCache.SetVertexShader(ScreenColorVertex::kFvf);
+  g_MeshRenderCache.SetStreamSource(g_pFullScreenQuadVB.get(), sizeof(ScreenColorVertex));
+  device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+Texture* PageTexture(GameTexture which) { return g_pGameTextures[which].get(); }
+
+void OpaqueStates() {
+  RS(D3DRS_LIGHTING, 0);
+  RS(D3DRS_ALPHABLENDENABLE, 0);
+  RS(D3DRS_ALPHATESTENABLE, 0);
+}
+
+std::uint32_t PulseColour(float d) {
+  PageState& page = g_Page;
+  if (std::lrint(page.grey) <= 80) {
+    page.greySpeed = 250;
+  } else if (page.grey >= 249) {
+    page.greySpeed = -250;
+  }
+  page.grey += page.greySpeed * d;
+  const std::uint32_t g = std::uint32_t(std::clamp<long>(std::lrint(page.grey), 0, 255));
+  return 0xEF000000u | g << 16 | g << 8 | g;
+}
+
+void DrawItem(Font& font, float x, float y, float sx, float sy, std::uint32_t colour,
+              std::string_view label) {
+  font.DrawTextAt(x + 0.01f, y + 0.01f, kTextDepth, sx, sy, kShadowColor, label, TEXT_FILTERED);
+  font.DrawTextAt(x, y, kTextDepth, sx, sy, colour, label, TEXT_FILTERED);
+}
+
+const MenuInfoView* ShownRecord(const MenuView& menu) {
+  const std::size_t entry = std::size_t(g_Page.shownEntry);
+  return entry < menu.info.size() ? &menu.info[entry] : nullptr;
+}
+
+void DrawInfoTexts(const MenuView& menu, std::string_view labels, float labelsY, float valuesX,
+                   const float (&valueY)[5]) {
+  Font* font = g_pFontBody.get();
+  const MenuInfoView* record = ShownRecord(menu);
+  if (!font || !record) return;
+  font->DrawTextAt(0.12f, 1.57f, kTextDepth, 0.034f, 0.037f, kInfoTitleColor, record->name,
+                   TEXT_FILTERED);
+  font->DrawTextAt(0.12f, labelsY, kTextDepth, 0.03f, 0.031f, kInfoTitleColor, labels,
+                   TEXT_FILTERED);
+  for (std::size_t i = 0; i < 5; ++i)
+    font->DrawTextAt(valuesX, valueY[i], kTextDepth, 0.03f, 0.031f, kInfoValueColor,
+                     record->values[i], TEXT_FILTERED);
+}
+
+void DrawWeaponPage(Device& device, const MenuView& menu) {
+  PageState& page = g_Page;
+  if (!page.weaponIcon) {
+    page.shownEntry = menu.selected;
+    char name[32];
+    std::snprintf(name, sizeof name, "Weapon%d.tga", page.shownEntry + 1);
+    std::span<const std::byte> file;
+    if (page.pack && page.pack->Find(name, file))
+      CreateTextureFromFileInMemory(device, file, g_GameTextureParameters, page.weaponIcon);
+  }
+  OpaqueStates();
+  DrawQuad(device, PixelX(356), PixelY(157), PixelX(615), PixelY(332), page.weaponIcon.get());
+  RS(D3DRS_ZENABLE, 0);
+  RS(D3DRS_ZWRITEENABLE, 0);
+  DrawInfoTexts(menu, "Bullet Speed:\nRate Of Fire:\nRange:\nDamage:\nNote:", 2.4f, 0.36f,
+                {2.4f, 2.465f, 2.53f, 2.59f, 2.65f});
+}
+
+// The turning model is not drawn yet: the page shows the record of the shown entry.
+void DrawEnemyPage(const MenuView& menu) {
+  PageState& page = g_Page;
+  if (!page.enemyShown) {
+    page.shownEntry = menu.selected;
+    page.enemyShown = true;
+  }
+  RS(D3DRS_ZENABLE, 0);
+  RS(D3DRS_ZWRITEENABLE, 0);
+  DrawInfoTexts(menu, "Life point:\nMax. Speed:\nWeapons:\nWeapon damage:\nNote:", 2.3f, 0.43f,
+                {2.3f, 2.365f, 2.43f, 2.49f, 2.55f});
+}
+
+}  // namespace
+
+bool MenuBackApart(std::int32_t command) {
+  return command == 3 || command == 6 || command == 60 || command == 61;
+}
+
+MenuListStart MenuListStartOf(std::int32_t command) {
+  if (command == 3) return {-0.8f, 1.6f};
+  if (command == 6) return {-0.85f, 1.6f};
+  return {};
+}
+
+MenuItemStyle MenuStyleOf(std::int32_t command) {
+  switch (command) {
+    case 3: return {false, 0xEFFFFFFFu, 0xEF808080u, 0.0345f, 0.03f, 0.0345f, 0.03f, 0.057f};
+    case 6: return {false, 0xEFF0F000u, 0xEFCECECEu, 0.055f, 0.055f, 0.055f, 0.055f, 0.11f};
+    case 60: return {false, 0xEFFFFFFFu, 0xEF808080u, 0.035f, 0.035f, 0.035f, 0.035f, 0.07f};
+    case 61: return {false, 0xEFFFFFFFu, 0xEF808080u, 0.045f, 0.045f, 0.045f, 0.045f, 0.09f};
+    case 8:
+    case 10: return {true, 0, 0xEFA0A000u, 0.05801f, 0.05501f, 0.058f, 0.055f, 0.14f};
+    case 64: return {true, 0, 0xEFA0A000u, 0.06f, 0.058f, 0.058f, 0.055f, 0.14f};
+    default: return {true, 0, 0xEFA0A000u, 0.09f, 0.08f, 0.085f, 0.075f, 0.14f};
+  }
+}
+
+void SetMenuTexturePack(const TexturePack* pack) { g_Page.pack = pack; }
+
+void DrawMenuPointer(Device& device) {
+  if (!g_pPointerTexture) return;
+  RS(D3DRS_ZENABLE, 0);
+  RS(D3DRS_ALPHABLENDENABLE, 1);
+  // The image is drawn on black: added to the page, its black leaves the page as it was.
+  RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  RS(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  // The left half of the 76 × 38 image is the plain pointer.
+  const float size = PixelY(38);
+  const float x = g_PointerX, y = g_PointerY;
+  if (!g_pScreenVB) return;
+  void* data = nullptr;
+  if (FAILED(g_pScreenVB->Lock(0, 4 * sizeof(ScreenVertex), &data, D3DLOCK_DISCARD))) return;
+  auto* v = static_cast<ScreenVertex*>(data);
+  v[0] = {x, y + size, 0, 1, 0xFFFFFFFFu, 0, 1};
+  v[1] = {x, y, 0, 1, 0xFFFFFFFFu, 0, 0};
+  v[2] = {x + size, y + size, 0, 1, 0xFFFFFFFFu, 0.5f, 1};
+  v[3] = {x + size, y, 0, 1, 0xFFFFFFFFu, 0.5f, 0};
+  g_pScreenVB->Unlock();
+  g_MeshRenderCache.SetTexture(0, g_pPointerTexture.get());
+  g_MeshRenderCache.SetVertexShader(ScreenVertex::kFvf);
+  g_MeshRenderCache.SetStreamSource(g_pScreenVB.get(), sizeof(ScreenVertex));
+  device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  RS(D3DRS_ALPHABLENDENABLE, 0);
+}
+
+void ReleaseMenuWeaponIcon() { g_Page.weaponIcon.reset(); }
+void ReleaseMenuEnemyPreview() { g_Page.enemyShown = false; }
+std::int32_t MenuShownEntry() { return g_Page.shownEntry; }
+
+HRESULT DrawMenuOverlay(Device* device, Font* titleFont, Font* bodyFont, const MenuView& menu,
+                        double appTime) {
+  if (!device || !titleFont) return E_INVALIDARG;
+  const float d = Step(appTime, g_Page.overlayClock);
+  const float w = float(g_ScreenWidth), h = float(g_ScreenHeight);
+  if (menu.kind == 0) {
+    const bool scores = menu.command == 6;
+    titleFont->DrawTextAt(menu.x + (scores ? 0.023f : 0.0f), 1.1f, kTextDepth,
+                          scores ? 0.09f : 0.1f, 0.08f, kTitleColor, menu.title, TEXT_FILTERED);
+  } else {
+    // The veil, the panel and its darker top band go under every text queued so far.
+    FlushText();
+    RS(D3DRS_ALPHABLENDENABLE, 1);
+    RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    RS(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    RS(D3DRS_ZENABLE, 0);
+    DrawBackdrop(*device, 2, 2, w - 2, h - 2, 0x2F000000u);
+    const float hw = PixelX(150), hh = PixelY(90);
+    const float cx = float(g_ScreenWidth / 2), cy = float(g_ScreenHeight / 2);
+    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy + hh, 0x4F000010u);
+    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy - hh + PixelY(60), 0x4F000010u);
+    g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    titleFont->DrawTextAt(menu.x, menu.y, kTextDepth, 0.1f, 0.08f, kTitleColor, menu.title,
+                          TEXT_FILTERED);
+  }
+  if (!bodyFont) return S_OK;
+  const MenuItemStyle style = MenuStyleOf(menu.command);
+  const MenuListStart start = MenuListStartOf(menu.command);
+  float y = start.y;
+  const int count = int(menu.items.size());
+  for (int i = 0; i < count; ++i) {
+    if (i == 0 && menu.skipFirst) continue;
+    const MenuItemView& item = menu.items[std::size_t(i)];
+    const bool selected = i == menu.selected;
+    if (MenuBackApart(menu.command) && i == count - 1) {
+      const bool wide = menu.command == 6;
+      DrawItem(*bodyFont, -0.1f, 2.83f, selected || wide ? 0.09f : 0.085f,
+               selected || wide ? 0.08f : 0.075f, selected ? kBackSelected : kBackOther,
+               item.label);
+      continue;
+    }
+    const std::uint32_t colour = !selected    ? style.otherColor
+                                 : style.pulse ? PulseColour(d)
+                                               : style.selectedColor;
+    const float sx = selected ? style.selectedSx : style.otherSx;
+    const float sy = selected ? style.selectedSy : style.otherSy;
+    if (menu.kind == 0) {
+      DrawItem(*bodyFont, start.x, y, sx, sy, colour, item.label);
+      y += style.step;
+    } else {
+      DrawItem(*bodyFont, item.x, item.y, sx, sy, colour, item.label);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT DrawMenuPage(const MenuView& menu, double appTime, void (*pointer)(Device&)) {
+  Device* device = g_pd3dDevice;
+  if (!device) return E_FAIL;
+  PageState& page = g_Page;
+  const float d = Step(appTime, page.pageClock);
+  if (FAILED(device->BeginScene())) return E_FAIL;
+  device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f);
+  RS(D3DRS_FOGENABLE, 0);
+  g_MeshRenderCache.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  g_MeshRenderCache.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  g_MeshRenderCache.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+  const float w = float(g_ScreenWidth), h = float(g_ScreenHeight);
+
+  OpaqueStates();
+  RS(D3DRS_ZENABLE, 0);
+  RS(D3DRS_ZWRITEENABLE, 0);
+  DrawQuad(*device, 0, 0, w, h, PageTexture(TEX_MENU));
+
+  RS(D3DRS_ALPHABLENDENABLE, 1);
+  RS(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+  RS(D3DRS_DESTBLEND, D3DBLEND_DESTCOLOR);
+  DrawQuad(*device, 0, 0, w, h, PageTexture(TEX_MENU_SMOKE), page.smokeTop, page.smokeBottom);
+  page.smokeTop += 0.05f * d;
+  page.smokeBottom += 0.05f * d;
+
+  const bool wide = menu.command == 3 || menu.command == 6;
+  OpaqueStates();
+  DrawQuad(*device, PixelX(wide ? 15 : 345), PixelY(125), PixelX(626), PixelY(437),
+           PageTexture(TEX_MENU_PANEL));
+  if (menu.command == 60) {
+    DrawEnemyPage(menu);
+  } else if (menu.command == 61) {
+    DrawWeaponPage(*device, menu);
+  } else if (!wide) {
+    DrawQuad(*device, PixelX(355), PixelY(135), PixelX(616), PixelY(340),
+             PageTexture(TEX_MENU_PICTURE));
+  }
+  DrawMenuOverlay(device, g_pFontTitle.get(), g_pFontBody.get(), menu, appTime);
+  FlushText();
+  if (pointer) pointer(*device);
+  RS(D3DRS_ZENABLE, 0);
+  RS(D3DRS_ZWRITEENABLE, 0);
+  device->EndScene();
+  return S_OK;
+}
