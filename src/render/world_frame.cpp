@@ -472,6 +472,9 @@ void DrawDisplayList() {
   SetFrameStates();
   GunPlatformView gun;
   const bool hasGun = hooks.gunPlatform && hooks.gunPlatform(gun);
+  g_WorldFrame.gunVisible = hasGun && gun.visible;
+  g_WorldFrame.gun = hasGun ? gun.gun : 0;
+  g_WorldFrame.gunYaw = hasGun ? gun.yaw : 0;
   // 4. The lens flare.
   ComputeFlare(viewProj, hasGun ? &gun : nullptr);
 
