@@ -167,14 +167,16 @@ void DrawFade(Device& device, float a) {
   c.SetTexture(0, nullptr);
   c.SetVertexShader(ScreenColorVertex::kFvf);
   c.SetStreamSource(g_pFullScreenQuadVB.get(), sizeof(ScreenColorVertex));
-  device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-  // Texts drawn after a darkening multiply their texture alpha by the vertex alpha.
+  // Texture times diffuse in colour and alpha: the untextured quad takes its vertex alpha
+  // (on a screen of its own the device's first-stage alpha would be the missing texture's
+  // opaque white), and texts drawn after a darkening multiply their texture alpha by it.
   c.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   c.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   c.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   c.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   c.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   c.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
 void DrawPaused(Device&) {

@@ -191,12 +191,13 @@ TEST(HudScreens, IntroCaptionsAndLogo) {
   EXPECT_EQ(screen.At(sliding, 60, 10), 0u);
 }
 
-// The mission title card: its texts in the first second's fade, dark as it starts.
+// The mission title card: its texts in the first second's fade, dark as it starts; its very
+// first frame on a fresh device already shows them.
 TEST(HudScreens, MissionTitleCard) {
   HudScreen screen;
   ASSERT_TRUE(screen.Ready());
-  EXPECT_EQ(screen.Lit(screen.Screen([](Device& d) { DrawMissionTitle(d, 3, 2, "Harbour", 0.0); }), 0, 0, 640, 480), 0);
   const HudScreen::Pixels card = screen.Screen([](Device& d) { DrawMissionTitle(d, 3, 4, "Harbour", 1.0); });
+  EXPECT_EQ(screen.Lit(screen.Screen([](Device& d) { DrawMissionTitle(d, 3, 2, "Harbour", 0.0); }), 0, 0, 640, 480), 0);
   const HudScreen::Pixels expected = screen.Frame([](Device&) {
     hud::Text(Title(), -0.21f, 1.7f, 0.06f, 0.1f, 0xFFFFFFFFu, "X m a s  P a c k  1");
   });
