@@ -249,7 +249,6 @@ void DrawHud(Device& device, const HudScene& scene, const HudState& state, const
     ShadowedText(g_pFontSmall.get(), 0.0f, 1.0f, kNumberScale, kNumberScale, mission.scoreColor,
                  Format("Score: %08ld", long(state.score)));
   }
-  FlushText();
 }
 
 void DrawFrameRates(Device&, float lastRenderRate, float lastLoopRate, float averageRate) {
@@ -260,7 +259,6 @@ void DrawFrameRates(Device&, float lastRenderRate, float lastLoopRate, float ave
     Text(font, -1.0f, 1.045f, kScale, kScale, 0xFFFF0000u, Format("Last FPS: %0.02f", double(lastLoopRate)));
   }
   Text(font, -1.0f, 1.0f, kScale, kScale, 0xFFFFFFFFu, Format("Avr FPS: %0.02f", double(averageRate)));
-  FlushText();
 }
 
 void ConnectHud(std::function<HudScene()> scene) {

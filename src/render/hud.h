@@ -5,8 +5,10 @@
 // the mission title card, the about scroller).
 //
 // Positions follow the text placement of font.h: x -1..1 left to right, y 1..3 top to
-// bottom; pixel positions are of the g_ScreenWidth × g_ScreenHeight viewport. Every HUD
-// pass ends with FlushText, so what it queued is on screen before the next pass draws.
+// bottom; pixel positions are of the g_ScreenWidth × g_ScreenHeight viewport. The passes
+// over the world queue their texts and the world frame flushes them once before it ends,
+// so a frame costs one text draw per font; only what must cover queued text (a darkening,
+// the menu overlay, the pointer) flushes first.
 // The rule values come from world/hud_state.h; what the shell knows (the state, the
 // pause, the result, the menu) comes in a HudScene.
 #pragma once

@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "platform/timer.h"
 #include "render/camera.h"
+#include "render/font.h"
 #include "render/display.h"
 #include "render/mesh_draw.h"
 #include "render/render_cache.h"
@@ -545,7 +546,8 @@ void DrawDisplayList() {
       if (hooks.frameRate) hooks.frameRate(*device);
     }
     if (hooks.menuPointer) hooks.menuPointer(*device);
-    // 25.
+    // 25. The texts queued over the world, one draw per font.
+    FlushText();
     device->EndScene();
   }
   // 26.

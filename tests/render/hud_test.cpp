@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/display.h"
+#include "render/font.h"
 #include "render/hud.h"
 #include "render/render_cache.h"
 #include "render/vertex.h"
@@ -161,6 +162,33 @@ TEST(HudColours, FadeRule) {
   EXPECT_EQ(FadeColour(0xF0FF0000u, 0.5f), 0x78FF0000u);
   EXPECT_EQ(FadeColour(0x80123456u, 0.25f), 0x20123456u);
   EXPECT_EQ(FadeColour(0xFFFFFFFFu, 0.0f), 0x00FFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame of play with every line over the world queued costs one text draw per font:
+// the body font's message lines, the small font's countdown, score and frame rates.
+TEST_F(HudCalls, PlayTextsOneDrawPerFont) {
+  ASSERT_EQ(CreateFonts(*device), S_OK);
+  RestoreFonts();
+  HudState state;
+  state.radioText = "Enemy planes incoming!!";
+  state.radioAge = 1;
+  state.hintTimer = 3;
+  state.countdownShown = true;
+  state.timeLeft = 65;
+  state.score = 1234;
+  device->BeginScene();
+  device->ClearCalls();
+  DrawHud(*device, HudScene{}, state, HudStatistics{});
+  DrawFrameRates(*device, 100, 90, 95);
+  EXPECT_EQ(device->Draws().size(), 0u);  // queued until the frame's end
+  FlushText();
+  device->EndScene();
+  EXPECT_EQ(device->Draws().size(), 2u);
+  DeleteFonts();
 }
 
 }  // namespace
