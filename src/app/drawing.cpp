@@ -1,32 +1,13 @@
-// What each scene draws: the world through the game's world frame, with the frame rates over
-// it when F5 has switched them on. The intro, the mission title card, the about screen and the
-// menu pages are screens of their own; until they are drawn, their frame is a black screen.
-#include <cstdio>
-
+// What each scene draws: the world through the game's world frame with the HUD over it (and
+// the frame rates when F5 has switched them on); the intro, the mission title card and the
+// about screen as screens of their own; the menu pages through the menu drawing.
 #include "app/settings.h"
 #include "app/shell_local.h"
-#include "render/font.h"
+#include "render/hud.h"
 #include "render/world_frame.h"
+#include "world/input_values.h"
 
 namespace {
-
-constexpr float kFrameRateScale = 0.025f;
-
-// "Last render FPS" and "Last FPS" once a sample was taken, and always "Avr FPS".
-void DrawFrameRates(Device&) {
-  if (!g_pFontSmall) return;
-  char text[64];
-  const WorldFrameState& frame = g_WorldFrame;
-  if (frame.averageRate > 0) {
-    std::snprintf(text, sizeof text, "Last render FPS: %0.02f", double(frame.lastRenderRate));
-    g_pFontSmall->DrawTextAt(-1.0f, 1.09f, 0, kFrameRateScale, kFrameRateScale, 0xFFFF0000u, text);
-    std::snprintf(text, sizeof text, "Last FPS: %0.02f", double(g_fLastFrameRate));
-    g_pFontSmall->DrawTextAt(-1.0f, 1.045f, 0, kFrameRateScale, kFrameRateScale, 0xFFFF0000u, text);
-  }
-  std::snprintf(text, sizeof text, "Avr FPS: %0.02f", double(frame.averageRate));
-  g_pFontSmall->DrawTextAt(-1.0f, 1.0f, 0, kFrameRateScale, kFrameRateScale, 0xFFFFFFFFu, text);
-  FlushText();
-}
 
 void DrawBlank() {
   if (FAILED(g_pd3dDevice->BeginScene())) return;
@@ -36,14 +17,37 @@ void DrawBlank() {
 
 void DrawGameScene(Scene scene) {
   if (!g_pd3dDevice) return;
-  if (scene == Scene::World) {
-    g_WorldFrame.frameRateLinesOn = g_Settings.showFrameRate != 0;
-    DrawDisplayList();
-  } else if (scene == Scene::MenuPage) {
-    DrawCurrentMenuPage();
-  } else {
-    DrawBlank();
+  switch (scene) {
+    case Scene::World:
+      g_WorldFrame.frameRateLinesOn = g_Settings.showFrameRate != 0;
+      DrawDisplayList();
+      break;
+    case Scene::MenuPage: DrawCurrentMenuPage(); break;
+    case Scene::Intro: DrawTitle(*g_pd3dDevice, g_AppTimer.GetAppTime()); break;
+    case Scene::MissionTitle:
+      DrawMissionTitle(*g_pd3dDevice, g_Campaign.mission, g_Campaign.episode, g_MissionInfo.name,
+                       g_AppTimer.GetAppTime());
+      break;
+    case Scene::About: DrawAbout(*g_pd3dDevice, g_AppTimer.GetAppTime()); break;
+    default: DrawBlank(); break;
   }
+}
+
+// What the HUD needs of the shell this frame.
+HudScene CurrentHudScene() {
+  HudScene scene;
+  switch (g_GameState) {
+    case GS_MISSION_BRIEF: scene.phase = HudPhase::Briefing; break;
+    case GS_MISSION_END: scene.phase = HudPhase::MissionEnd; break;
+    case GS_EPISODE_END: scene.phase = HudPhase::EpisodeEnd; break;
+    default: break;
+  }
+  scene.paused = g_InputValues.paused != 0;
+  scene.missionWon = g_MissionResult == MissionOutcome::Won;
+  scene.resultColor = g_ResultColor;
+  scene.pointerShown = g_pCurrentMenu != nullptr;
+  if (g_pCurrentMenu && g_pCurrentMenu == g_pInGameMenu) scene.menuOverlay = DrawPauseOverlay;
+  return scene;
 }
 
 }  // namespace
@@ -52,9 +56,10 @@ void ConnectWorldFrame() {
   if (!g_ShellHooks.drawScene) g_ShellHooks.drawScene = DrawGameScene;
   g_WorldFrameHooks.now = [] { return g_AppTimer.GetAbsoluteTime(); };
   g_WorldFrameHooks.episode = [] { return g_bGameInProgress ? g_Campaign.episode : 0; };
-  g_WorldFrameHooks.frameRate = DrawFrameRates;
-  if (!g_WorldFrameHooks.hud) g_WorldFrameHooks.hud = DrawPauseOverlay;
-  g_WorldFrameHooks.menuPointer = DrawMenuPointerOverWorld;
+  ConnectHud(CurrentHudScene);
+  g_WorldFrameHooks.frameRate = [](Device& device) {
+    DrawFrameRates(device, g_WorldFrame.lastRenderRate, g_fLastFrameRate, g_WorldFrame.averageRate);
+  };
 }
 
 void DisconnectWorldFrame() {

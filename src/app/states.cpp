@@ -8,6 +8,7 @@
 #include "app/shell_local.h"
 #include "audio/sound_fx.h"
 #include "input/input.h"
+#include "render/hud.h"
 #include "world/game.h"
 #include "world/sound_hooks.h"
 
@@ -148,7 +149,7 @@ void AboutKey(WPARAM, bool click) {
     g_bAboutClickNoted = 1;
     return;
   }
-  // The about scroll goes back to its start here.
+  ResetAboutScroll();
   StopAboutMusic();
   SetActionMap(ACTION_MAP_MENU, true);
   g_GameState = GS_PLAY;

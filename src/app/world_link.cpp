@@ -4,6 +4,7 @@
 #include "render/display.h"
 #include "render/world_frame.h"
 #include "world/game.h"
+#include "world/hud_state.h"
 
 void ConnectWorld() {
   g_ShellHooks.startMission = [](int advance) {
@@ -13,6 +14,7 @@ void ConnectWorld() {
     return hr;
   };
   g_ShellHooks.updateFrame = [] { UpdateFrame(); };
+  ConnectHudState();
   g_ShellHooks.missionOutcome = [] { return CheckMissionEnd(); };
   g_WorldShell.appTime = [] { return g_AppTimer.GetAppTime(); };
   g_WorldShell.briefing = [] { return g_GameState == GS_MISSION_BRIEF; };
@@ -28,4 +30,5 @@ void DisconnectWorld() {
   g_ShellHooks.startMission = nullptr;
   g_ShellHooks.updateFrame = nullptr;
   g_ShellHooks.missionOutcome = nullptr;
+  g_HudHooks = {};
 }

@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "platform/timer.h"
 #include "render/camera.h"
+#include "render/font.h"
 #include "render/display.h"
 #include "render/mesh_draw.h"
 #include "render/render_cache.h"
@@ -472,6 +473,9 @@ void DrawDisplayList() {
   SetFrameStates();
   GunPlatformView gun;
   const bool hasGun = hooks.gunPlatform && hooks.gunPlatform(gun);
+  g_WorldFrame.gunVisible = hasGun && gun.visible;
+  g_WorldFrame.gun = hasGun ? gun.gun : 0;
+  g_WorldFrame.gunYaw = hasGun ? gun.yaw : 0;
   // 4. The lens flare.
   ComputeFlare(viewProj, hasGun ? &gun : nullptr);
 
@@ -542,7 +546,8 @@ void DrawDisplayList() {
       if (hooks.frameRate) hooks.frameRate(*device);
     }
     if (hooks.menuPointer) hooks.menuPointer(*device);
-    // 25.
+    // 25. The texts queued over the world, one draw per font.
+    FlushText();
     device->EndScene();
   }
   // 26.

@@ -82,6 +82,10 @@ struct WorldFrameState {
   int contactCount = 0;
   Matrix gunWorld = MatrixIdentity();
   int teleportRoll = 0;
+  // The gun platform of this frame, for the radar's turn and the crosshair.
+  bool gunVisible = false;
+  std::int32_t gun = 0;
+  float gunYaw = 0;
   // Frame-rate bookkeeping.
   std::uint32_t frameCounter = 0;
   double sampleTime = 0;

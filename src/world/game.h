@@ -118,6 +118,9 @@ struct MissionStatistics {
 // The end screen's values; each bonus goes into the score the first time only.
 MissionStatistics TakeMissionStatistics();
 
+// The rules and the gun platform into the HUD's table (world/hud_state.h).
+void ConnectHudState();
+
 // The rule events and the player's round maker into their tables (the mission start does
 // it too).
 void ConnectRules();

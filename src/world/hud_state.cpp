@@ -1,0 +1,3 @@
+#include "world/hud_state.h"
+
+HudHooks g_HudHooks;
