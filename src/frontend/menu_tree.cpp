@@ -6,22 +6,22 @@
 
 namespace {
 
-struct MenuSpec {
+struct MenuData {
   std::string_view label;
   std::int32_t command = 0;
   std::int32_t kind = 0;
   float x = 0, y = 0;
-  std::span<const MenuSpec> children = {};
+  std::span<const MenuData> children = {};
 };
 
-constexpr MenuSpec kBack{"Back", MC_BACK};
+constexpr MenuData kBack{"Back", MC_BACK};
 
-constexpr MenuSpec kNewGame[] = {
+constexpr MenuData kNewGame[] = {
     {"Skill level: Pro", MC_SKILL},  {"Episode I", MC_EPISODE_1},
     {"Episode II", MC_EPISODE_1 + 1}, {"Episode III", MC_EPISODE_1 + 2},
     {"Xmas Crazy Pack", MC_EPISODE_1 + 3}, kBack};
 
-constexpr MenuSpec kLoadGame[] = {
+constexpr MenuData kLoadGame[] = {
     {" 1. [Empty]", MC_SLOT_0},       {" 2. [Empty]", MC_SLOT_0 + 1},
     {" 3. [Empty]", MC_SLOT_0 + 2},   {" 4. [Empty]", MC_SLOT_0 + 3},
     {" 5. [Empty]", MC_SLOT_0 + 4},   {" 6. [Empty]", MC_SLOT_0 + 5},
@@ -34,7 +34,7 @@ constexpr MenuSpec kLoadGame[] = {
     {"19. [Empty]", MC_SLOT_0 + 18},  {"20. [Empty]", MC_SLOT_0 + 19},
     kBack};
 
-constexpr MenuSpec kEnemies[] = {
+constexpr MenuData kEnemies[] = {
     {" 1. A6M5 Zero", MC_ENEMY_ROW},
     {" 2. Ki.48II Lilly", MC_ENEMY_ROW},
     {" 3. Messerschmitt Bf109 (1)", MC_ENEMY_ROW},
@@ -56,7 +56,7 @@ constexpr MenuSpec kEnemies[] = {
     {"19. UFO #5 Napalm Death (Mega bomber)", MC_ENEMY_ROW},
     kBack};
 
-constexpr MenuSpec kWeapons[] = {
+constexpr MenuData kWeapons[] = {
     {" 1. Simple Machine Gun", MC_WEAPON_ROW},
     {" 2. Advanced Machine Gun", MC_WEAPON_ROW},
     {" 3. B17's Machine Gun", MC_WEAPON_ROW},
@@ -68,14 +68,14 @@ constexpr MenuSpec kWeapons[] = {
     {" 9. Rocket Launcher", MC_WEAPON_ROW},
     kBack};
 
-constexpr MenuSpec kVideo[] = {
+constexpr MenuData kVideo[] = {
     {"Color depth: 32bpp", MC_COLOR_DEPTH}, {"Windowed", MC_WINDOWED},
     {"640x480", MC_MODE_0},                 {"800x600", MC_MODE_0 + 1},
     {"1024x768", MC_MODE_0 + 2},            {"1152x864", MC_MODE_0 + 3},
     {"1280x1024", MC_MODE_0 + 4},           {"1600x1200", MC_MODE_0 + 5},
     kBack};
 
-constexpr MenuSpec kSound[] = {
+constexpr MenuData kSound[] = {
     {"Sound: On", MC_SOUND},
     {"Sound volume: [-]||||||||||[+]", MC_SOUND_VOLUME},
     {"CD Music: On", MC_CD_MUSIC},
@@ -83,7 +83,7 @@ constexpr MenuSpec kSound[] = {
     {"Track order: Random", MC_TRACK_ORDER},
     kBack};
 
-constexpr MenuSpec kInput[] = {
+constexpr MenuData kInput[] = {
     {"View Devices", MC_VIEW_DEVICES},
     {"Config Devices", MC_CONFIG_DEVICES},
     {"Invert mouse: On", MC_INVERT_MOUSE},
@@ -93,21 +93,21 @@ constexpr MenuSpec kInput[] = {
     {"Invert joystick: On", MC_INVERT_JOYSTICK},
     kBack};
 
-constexpr MenuSpec kOptions[] = {
+constexpr MenuData kOptions[] = {
     {"Video Menu", MC_VIDEO_MENU, 0, -0.2f, 1.1f, kVideo},
     {"Sound Menu", MC_SOUND_MENU, 0, -0.2f, 1.1f, kSound},
     {"Input Menu", MC_INPUT_MENU, 0, -0.2f, 1.1f, kInput},
     kBack};
 
-constexpr MenuSpec kHighScores[] = {
+constexpr MenuData kHighScores[] = {
     {" 1. [Empty]", MC_SCORE_ROW}, {" 2. [Empty]", MC_SCORE_ROW}, {" 3. [Empty]", MC_SCORE_ROW},
     {" 4. [Empty]", MC_SCORE_ROW}, {" 5. [Empty]", MC_SCORE_ROW}, {" 6. [Empty]", MC_SCORE_ROW},
     {" 7. [Empty]", MC_SCORE_ROW}, {" 8. [Empty]", MC_SCORE_ROW}, {" 9. [Empty]", MC_SCORE_ROW},
     {"10. [Empty]", MC_SCORE_ROW}, kBack};
 
-constexpr MenuSpec kExit[] = {{"Yes", MC_EXIT_NOW, 0, -0.35f, 2.0f}, {"No", MC_BACK, 0, 0.24f, 2.0f}};
+constexpr MenuData kExit[] = {{"Yes", MC_EXIT_NOW, 0, -0.35f, 2.0f}, {"No", MC_BACK, 0, 0.24f, 2.0f}};
 
-constexpr MenuSpec kMain[] = {
+constexpr MenuData kMain[] = {
     {"Continue Game", MC_CONTINUE},
     {"New Game", MC_NEW_GAME, 0, -0.2f, 1.1f, kNewGame},
     {"Load Game", MC_LOAD_GAME, 0, -0.2f, 1.1f, kLoadGame},
@@ -118,31 +118,31 @@ constexpr MenuSpec kMain[] = {
     {"About", MC_ABOUT},
     {"Exit", MC_EXIT, 1, -0.08f, 1.67f, kExit}};
 
-constexpr MenuSpec kPause[] = {{"Main Menu", MC_TO_MAIN_MENU, 0, -0.18f, 1.9f},
+constexpr MenuData kPause[] = {{"Main Menu", MC_TO_MAIN_MENU, 0, -0.18f, 1.9f},
                                {"Exit to Windows", MC_EXIT_NOW, 0, -0.268f, 2.05f},
                                {"Continue game", MC_BACK, 0, -0.25f, 2.2f}};
 
-constexpr MenuSpec kMainRoot{"Main Menu", MC_MAIN_MENU, 0, -0.2f, 1.1f, kMain};
-constexpr MenuSpec kPauseRoot{"Game paused", MC_PAUSE_MENU, 1, -0.315f, 1.67f, kPause};
+constexpr MenuData kMainRoot{"Main Menu", MC_MAIN_MENU, 0, -0.2f, 1.1f, kMain};
+constexpr MenuData kPauseRoot{"Game paused", MC_PAUSE_MENU, 1, -0.315f, 1.67f, kPause};
 
 // The fixed tree keeps within the node's limits.
-constexpr bool WithinLimits(const MenuSpec& spec) {
-  if (spec.label.size() > kMenuMaxLabel || spec.children.size() > kMenuMaxChildren) return false;
-  for (const MenuSpec& child : spec.children)
+constexpr bool WithinLimits(const MenuData& data) {
+  if (data.label.size() > kMenuMaxLabel || data.children.size() > kMenuMaxChildren) return false;
+  for (const MenuData& child : data.children)
     if (!WithinLimits(child)) return false;
   return true;
 }
 static_assert(WithinLimits(kMainRoot) && WithinLimits(kPauseRoot));
 
-std::unique_ptr<MenuNode> Build(const MenuSpec& spec, MenuNode* parent) {
+std::unique_ptr<MenuNode> Build(const MenuData& data, MenuNode* parent) {
   auto node = std::make_unique<MenuNode>();
-  node->label = spec.label;
-  node->command = spec.command;
-  node->kind = spec.kind;
-  node->x = spec.x;
-  node->y = spec.y;
+  node->label = data.label;
+  node->command = data.command;
+  node->kind = data.kind;
+  node->x = data.x;
+  node->y = data.y;
   node->parent = parent;
-  for (const MenuSpec& child : spec.children) node->children.push_back(Build(child, node.get()));
+  for (const MenuData& child : data.children) node->children.push_back(Build(child, node.get()));
   return node;
 }
 

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "assets/mesh.h"
 #include "assets/texture_create.h"
 #include "assets/texture_pack.h"
 #include "render/display.h"
+#include "render/camera.h"
 #include "render/font.h"
+#include "render/mesh_draw.h"
 #include "render/render_cache.h"
 #include "render/vertex.h"
+#include "world/enemy/enemy.h"
 
 namespace {
 
@@ -25,7 +29,8 @@ struct PageState {
   double pageClock = 0, overlayClock = 0;
   float grey = 255, greySpeed = -250;
   std::shared_ptr<Texture> weaponIcon;
-  bool enemyShown = false;
+  std::int32_t previewSlot = -1;  // the shown enemy's body in the mesh registry
+  Matrix previewScale;
   std::int32_t shownEntry = 0;
   const TexturePack* pack = nullptr;
 };
@@ -145,13 +150,38 @@ void DrawWeaponPage(Device& device, const MenuView& menu) {
                 {2.4f, 2.465f, 2.53f, 2.59f, 2.65f});
 }
 
-// The turning model is not drawn yet: the page shows the record of the shown entry.
-void DrawEnemyPage(const MenuView& menu) {
+// The shown enemy's body turning right of centre, drawn with bounding radius 8.7; its
+// rotors are not drawn. False when the model cannot be loaded.
+bool DrawEnemyPreview(Device& device, const MenuView& menu, double appTime) {
   PageState& page = g_Page;
-  if (!page.enemyShown) {
+  if (page.previewSlot < 0) {
     page.shownEntry = menu.selected;
-    page.enemyShown = true;
+    // "Back" is one past the aircraft: nothing to show.
+    if (page.shownEntry < 0 || page.shownEntry >= AIRCRAFT_TYPE_COUNT) return true;
+    int slot = -1;
+    g_MeshRegistry.Acquire(kAircraftBodies[std::size_t(page.shownEntry)].model, kMeshPackName,
+                           0x112, 32, false, slot);
+    if (slot < 0) return false;
+    page.previewSlot = slot;
+    const float radius = g_MeshRegistry[slot].radius;
+    const float scale = radius > 0 ? 8.7f / radius : 1.0f;
+    page.previewScale = MatrixScaling(scale, scale, scale);
   }
+  g_Camera.SetView({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+  device.SetTransform(D3DTS_VIEW, g_Camera.view);
+  const float t = float(appTime);
+  const Matrix base = MatrixRotationX(-0.5f) * MatrixRotationY(t);
+  device.SetTransform(D3DTS_WORLD, base * page.previewScale * MatrixTranslation(11.5f, 1, 55));
+  RS(D3DRS_ALPHABLENDENABLE, 0);
+  RS(D3DRS_ZWRITEENABLE, 1);
+  RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  RS(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  RS(D3DRS_ZENABLE, 1);
+  DrawMesh(g_MeshRegistry[page.previewSlot], &device, true, false);
+  return true;
+}
+
+void DrawEnemyPage(const MenuView& menu) {
   RS(D3DRS_ZENABLE, 0);
   RS(D3DRS_ZWRITEENABLE, 0);
   DrawInfoTexts(menu, "Life point:\nMax. Speed:\nWeapons:\nWeapon damage:\nNote:", 2.3f, 0.43f,
@@ -212,7 +242,10 @@ void DrawMenuPointer(Device& device) {
 }
 
 void ReleaseMenuWeaponIcon() { g_Page.weaponIcon.reset(); }
-void ReleaseMenuEnemyPreview() { g_Page.enemyShown = false; }
+void ReleaseMenuEnemyPreview() {
+  if (g_Page.previewSlot >= 0) g_MeshRegistry.Release(g_Page.previewSlot);
+  g_Page.previewSlot = -1;
+}
 std::int32_t MenuShownEntry() { return g_Page.shownEntry; }
 
 HRESULT DrawMenuOverlay(Device* device, Font* titleFont, Font* bodyFont, const MenuView& menu,
@@ -306,6 +339,10 @@ HRESULT DrawMenuPage(const MenuView& menu, double appTime, void (*pointer)(Devic
   DrawQuad(*device, PixelX(wide ? 15 : 345), PixelY(125), PixelX(626), PixelY(437),
            PageTexture(TEX_MENU_PANEL));
   if (menu.command == 60) {
+    if (!DrawEnemyPreview(*device, menu, appTime)) {
+      device->EndScene();
+      return E_FAIL;
+    }
     DrawEnemyPage(menu);
   } else if (menu.command == 61) {
     DrawWeaponPage(*device, menu);
