@@ -9,6 +9,7 @@
 #include "render/display.h"
 #include "render/font.h"
 #include "render/menu_draw.h"
+#include "world/game.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool RunningGameOf(RunningGame& game) {
   game.episode = std::uint32_t(g_Campaign.episode);
   game.mission = std::uint32_t(g_Campaign.mission);
   game.skill = std::uint32_t(g_Campaign.skill);
-  game.missionStartScore = std::uint32_t(g_Campaign.score);
+  game.missionStartScore = std::uint32_t(g_Rules.missionStartScore);
   return true;
 }
 
@@ -26,6 +27,9 @@ void StartGame(const RunningGame& game, std::uint32_t score) {
   g_Campaign.mission = std::int32_t(game.mission);
   g_Campaign.skill = std::int32_t(game.skill);
   g_Campaign.score = std::int32_t(score);
+  // New Game and Load Game start with this score also as the mission's start score, which
+  // the mission start (advance 0) then keeps.
+  g_Rules.missionStartScore = std::int32_t(score);
   BeginMission(0);
 }
 
