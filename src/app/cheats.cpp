@@ -7,7 +7,6 @@
 #include "world/sound_hooks.h"
 
 CheatBuffer g_CheatBuffer;
-std::array<std::int32_t, CHEAT_COUNT> g_CheatFlags{};
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "mission/catalogue.h"
 #include "platform/system.h"
 #include "render/screenshot.h"
+#include "world/autogunner.h"
+#include "world/game.h"
 
 RunOptions g_RunOptions;
 DeviceCounters g_FrameCounters;
@@ -47,6 +49,9 @@ bool ReadMissionName(std::string_view name, std::int32_t& episode, std::int32_t&
 // ---- the demo run -----------------------------------------------------------------------
 
 constexpr double kBriefingSeconds = 3.0;
+// The auto-gunner's step before the first update has measured one.
+constexpr float kFirstStepSeconds = 0.01f;
+AutoGunner g_gunner;
 
 struct DemoRun {
   bool running = false;
@@ -179,6 +184,15 @@ void StartDemo(Window&) {
   g_Campaign.skill = g_Settings.menuSkill;
   g_Campaign.score = 0;
   g_pCurrentMenu = nullptr;
+  // The auto-gunner plays: it aims and fires through the frame's input values, which the
+  // shell has just read, before each update of play.
+  g_gunner = {};
+  if (auto update = g_ShellHooks.updateFrame) {
+    g_ShellHooks.updateFrame = [update] {
+      if (g_GameState == GS_PLAY) RunAutoGunner(g_gunner, g_Rules.dt > 0 ? g_Rules.dt : kFirstStepSeconds);
+      update();
+    };
+  }
   BeginMission(0);
   g_demo.start = g_demo.lastFrameEnd = WallClock();
 }

@@ -58,6 +58,8 @@ void RunFrame(Window& window) {
 
 }  // namespace
 
+const TexturePack& ShellTexturePack() { return g_TexturePack; }
+
 // The display raises the start-up error boxes by their numbers.
 static_assert(int(DISPLAY_ERROR_NO_VIDEO) == ERROR_NO_DIRECT3D &&
               int(DISPLAY_ERROR_OBJECTS) == ERROR_DISPLAY_OBJECTS);
@@ -84,13 +86,15 @@ HRESULT AppInit(Window& window) {
   g_FrameLimiter.SetRefreshRate(DisplayRefreshRate());
   g_FrameLimiter.SetEnabled(g_Settings.paced != 0);
   ConnectWorldFrame();
-  // The player's gun platform at the origin and the menus come up here.
+  // The player's gun platform at the origin comes with the world; the menus come up here.
+  ConnectWorld();
   g_GameState = GS_LOADING;
   return S_OK;
 }
 
 void AppCleanup() {
   // The 3D device and its objects go first; without them no frame runs.
+  DisconnectWorld();
   DisconnectWorldFrame();
   DeleteDisplayObjects();
   ReleaseSound();

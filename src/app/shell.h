@@ -12,6 +12,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "render/display.h"  // g_bReady: frames run only while the display is ready
+#include "world/campaign.h"
 
 inline constexpr char kWindowTitle[] = "FLAKTON Build: 2.2.464";
 // The build as the crash report names it: the same version and build number.
@@ -51,31 +52,13 @@ extern std::uint64_t g_TicksPerMillisecond;  // time-stamp counter rate, measure
 // App time stops while the window is inactive, so game time stops with it.
 extern AppTimer g_AppTimer;
 
-// The campaign the player is in.
-struct Campaign {
-  std::int32_t episode = 1;  // 1..3, 4 the Xmas pack
-  std::int32_t mission = 1;  // 1..10, 1..5 in the Xmas pack
-  std::int32_t skill = 2;    // 1 Novice, 2 Pro, 3 Ace, taken from the menu's choice
-  std::int32_t score = 0;
-};
-extern Campaign g_Campaign;
 
-enum class MissionOutcome { Running, Won, Lost };
 // How the last mission ended, and the colour its result title is drawn in.
 extern MissionOutcome g_MissionResult;
 extern std::uint32_t g_ResultColor;
 inline constexpr std::uint32_t kMissionWonColor = 0xFF01FF01;   // ARGB (255, 1, 255, 1)
 inline constexpr std::uint32_t kMissionLostColor = 0xFFFF0101;  // ARGB (255, 255, 1, 1)
 
-// Cheat codes typed during play, matched in this order.
-enum CheatCode : int {
-  CHEAT_NUKE,
-  CHEAT_ALL_WEAPONS,       // guns 0..8
-  CHEAT_EPISODE1_WEAPONS,  // guns 0..2
-  CHEAT_EPISODE2_WEAPONS,  // guns 3..6
-  CHEAT_EPISODE3_WEAPONS,  // guns 5..8
-  CHEAT_COUNT,
-};
 inline constexpr std::array<std::string_view, CHEAT_COUNT> kCheatCodes = {
     "FKNUKE", "FKALLW", "FKE1W", "FKE2W", "FKE3W"};
 
@@ -85,9 +68,7 @@ struct CheatBuffer {
   std::int32_t armed = 0;  // the first letter of a code was typed
 };
 extern CheatBuffer g_CheatBuffer;
-// [CHEAT_NUKE]: every enemy in the air dies in the next update, which clears the flag.
-// The weapon sets: on or off, at most one on; they act from the next mission start.
-extern std::array<std::int32_t, CHEAT_COUNT> g_CheatFlags;
+// The campaign, the cheat switches and the mission outcome are the world's (campaign.h).
 
 // What a frame shows. Render picks it from the game state; the paint message asks for the
 // loading notice while loading and for the world otherwise.

@@ -4,6 +4,8 @@
 
 #include "app/shell.h"
 
+class TexturePack;
+
 // The about screen ignores the release of the click that opened it.
 extern std::int32_t g_bAboutClickNoted;
 
@@ -40,3 +42,9 @@ void ReadFrameInput();
 // put a drawing of its own into g_ShellHooks.
 void ConnectWorldFrame();
 void DisconnectWorldFrame();
+
+// The texture pack the shell opened at start-up (it stays open while the display exists).
+const TexturePack& ShellTexturePack();
+// The world behind the shell's hooks (world_link.cpp); disconnecting ends the world.
+void ConnectWorld();
+void DisconnectWorld();

@@ -8,6 +8,7 @@
 #include "app/shell_local.h"
 #include "audio/sound_fx.h"
 #include "input/input.h"
+#include "world/game.h"
 #include "world/sound_hooks.h"
 
 std::int32_t g_GameState = GS_LOADING;
@@ -15,7 +16,6 @@ MenuNode* g_pCurrentMenu = nullptr;
 MenuNode* g_pMainMenu = nullptr;
 MenuNode* g_pInGameMenu = nullptr;
 std::int32_t g_bGameInProgress = 0;
-Campaign g_Campaign;
 MissionOutcome g_MissionResult = MissionOutcome::Running;
 std::uint32_t g_ResultColor = 0;
 std::int32_t g_bAboutClickNoted = 0;
@@ -122,10 +122,11 @@ void UpdateMissionTitle() {
 Scene ShowMissionTitle() { return Scene::MissionTitle; }
 
 void BriefingKey(WPARAM, bool) {
-  // The world queues a radio message from 3 to 7 and sets the F1 hint timer here (4 s
-  // after an episode's first mission, else 0).
+  // The world queues a radio message from 3 to 7 and sets the F1 hint timer (4 s after
+  // an episode's first mission, else 0).
   SetActionMap(ACTION_MAP_GAME, true);
   g_GameState = GS_PLAY;
+  EndBriefing();
 }
 
 // ---- GS_MISSION_END ---------------------------------------------------------------------

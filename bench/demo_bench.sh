@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The demo run as the rendering benchmark: each mission at 640 x 480 (m0) and 1024 x 768
+# (m2), unpaced, with its fps average, slowest 1 %, draw calls per frame and peak RSS.
+# FLAK_DEMO_MISSIONS and FLAK_DEMO_SECONDS choose what runs and for how long, FLAK_GAME
+# another build of the game.
+set -euo pipefail
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+game=${FLAK_GAME:-$here/../bin/flakton}
+missions=${FLAK_DEMO_MISSIONS:-LEVEL101 LEVEL201 LEVEL301 LEVEL401}
+seconds=${FLAK_DEMO_SECONDS:-20}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '%-9s %-9s %8s %8s %8s %8s %8s\n' mission size fps p1 min draws rssMB
+for mission in $missions; do
+  for mode in m0 m2; do
+    size=$([ "$mode" = m0 ] && echo 640x480 || echo 1024x768)
+    out=$(cd "$work" && ALSOFT_DRIVERS=null "$game" "$mode" --demo "$mission" --seconds "$seconds" --seed 1 --stats 2>/dev/null)
+    # frames F seconds S fps AVG min MIN p1 P1 rss MB / stats frames F draw calls per frame D ...
+    read -r _ _ _ _ _ fps _ min _ p1 _ rss <<<"$(sed -n 1p <<<"$out")"
+    draws=$(sed -n 2p <<<"$out" | awk '{print $8}')
+    printf '%-9s %-9s %8s %8s %8s %8s %8s\n' "$mission" "$size" "$fps" "$p1" "$min" "$draws" "$rss"
+  done
+done

@@ -1,0 +1,31 @@
+// The world plugged into the shell: its mission start, frame update and end rules behind
+// the shell's hooks, and the shell's clock and state behind the world's.
+#include "app/shell_local.h"
+#include "render/world_frame.h"
+#include "world/game.h"
+
+void ConnectWorld() {
+  g_ShellHooks.startMission = [](int advance) {
+    const HRESULT hr = StartMission(advance);
+    // The suns' discs come from the texture pack once the mission's suns exist.
+    if (SUCCEEDED(hr) && g_pd3dDevice) CreateSunTextures(*g_pd3dDevice, ShellTexturePack());
+    return hr;
+  };
+  g_ShellHooks.updateFrame = [] { UpdateFrame(); };
+  g_ShellHooks.missionOutcome = [] { return CheckMissionEnd(); };
+  g_WorldShell.appTime = [] { return g_AppTimer.GetAppTime(); };
+  g_WorldShell.briefing = [] { return g_GameState == GS_MISSION_BRIEF; };
+  g_WorldShell.closeWindow = [] {
+    if (g_pWindow) g_pWindow->Post(WM_CLOSE);
+  };
+  g_WorldShell.showError = [](int code) { ShowError(static_cast<ErrorCode>(code)); };
+}
+
+void DisconnectWorld() {
+  ReleaseSunTextures();
+  EndWorld();
+  ResetWorldShell();
+  g_ShellHooks.startMission = nullptr;
+  g_ShellHooks.updateFrame = nullptr;
+  g_ShellHooks.missionOutcome = nullptr;
+}

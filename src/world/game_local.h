@@ -1,0 +1,24 @@
+// Inside the world's game: the steps of the mission start and the frame update that live
+// in their own files.
+#pragma once
+#include "core/math.h"
+
+// Grass, snow and rain from the mission values (each nothing when its count is 0).
+void BuildGrass();
+void BuildSnow();
+void SeedRain();
+void FreeWeather();
+
+// Terrain and sky layers, rain, snow, buildings, environment objects, dynamic lights.
+void AnimateScenery(float dt);
+// Right after the walk: maybe a new bolt, while it rains and none was there.
+void MaybeStartLightning(bool boltWasThere);
+
+// The projectiles of sprite list 3 against aircraft, buildings and scenery.
+void ResolveHits(float dt);
+
+// The triangles of a mesh slot's system copy hit by the ray, first in index order; false
+// when none is (or the slot has no system copy). point: where the ray's line meets it.
+bool FirstFaceHit(int slot, const Vector3& origin, const Vector3& direction, Vector3& point);
+// The shared smoke timer and the bombers' rocking back to their starting values.
+void ResetSceneryAnimation();
