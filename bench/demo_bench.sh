@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The demo run as the rendering benchmark: each mission at 640 x 480 (m0) and 1024 x 768
 # (m2), unpaced, with its fps average, slowest 1 %, draw calls per frame and peak RSS.
-# FLAK_DEMO_MISSIONS and FLAK_DEMO_SECONDS choose what runs and for how long.
+# FLAK_DEMO_MISSIONS and FLAK_DEMO_SECONDS choose what runs and for how long, FLAK_GAME
+# another build of the game.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
-game=$here/../bin/flakton
+game=${FLAK_GAME:-$here/../bin/flakton}
 missions=${FLAK_DEMO_MISSIONS:-LEVEL101 LEVEL201 LEVEL301 LEVEL401}
 seconds=${FLAK_DEMO_SECONDS:-20}
 work=$(mktemp -d)

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/demo.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
 #include "assets/texture_pack.h"
@@ -30,7 +31,21 @@ namespace {
 
 constexpr char kTexturePackName[] = "Flakton.tpk";
 
-void RunFrame() {
+FrameLimiter g_FrameLimiter;
+
+// What the frame asked of the device, kept for --stats when it presented a picture.
+void CountFrame(const Device* device, const DeviceCounters& before) {
+  if (!device || device != g_pd3dDevice) return;  // the device was replaced meanwhile
+  const DeviceCounters& after = device->Counters();
+  if (after.frames == before.frames) return;
+  g_FrameCounters.frames += after.frames - before.frames;
+  g_FrameCounters.drawCalls += after.drawCalls - before.drawCalls;
+  g_FrameCounters.stateChanges += after.stateChanges - before.stateChanges;
+}
+
+void RunFrame(Window& window) {
+  const Device* device = g_pd3dDevice;
+  const DeviceCounters before = device ? device->Counters() : DeviceCounters{};
   const double t0 = g_AppTimer.GetAppTime();
   FrameMove();
   Render();
@@ -38,9 +53,13 @@ void RunFrame() {
   const double t1 = g_AppTimer.GetAppTime();
   // No time passed, or the frame restarted the timer: the last rate stands.
   if (t1 > t0) g_fLastFrameRate = static_cast<float>(1.0 / (t1 - t0));
+  CountFrame(device, before);
+  if (g_pd3dDevice) g_FrameLimiter.FrameDone(g_pd3dDevice->Counters().lastPresentSeconds);
+  DemoFrameDone(window);
 }
 
 }  // namespace
+
 
 // The display raises the start-up error boxes by their numbers.
 static_assert(int(DISPLAY_ERROR_NO_VIDEO) == ERROR_NO_DIRECT3D &&
@@ -60,10 +79,14 @@ HRESULT AppInit(Window& window) {
   BringUpSound();
   ConnectDisplay({&g_Settings.fullScreen, &g_Settings.colorDepth, &g_Settings.displayMode,
                   &g_Settings.refreshRate,
-                  [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); }});
+                  [](DisplayError error) { ShowError(static_cast<ErrorCode>(error)); },
+                  &g_Settings.paced});
   // The display has shown its error box when it fails.
   if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
   SetMenuTexturePack(&g_TexturePack);
+  // Where the swap does not wait for the display, the limiter keeps to its refresh rate.
+  g_FrameLimiter.SetRefreshRate(DisplayRefreshRate());
+  g_FrameLimiter.SetEnabled(g_Settings.paced != 0);
   ConnectWorldFrame();
   ConnectShellMenus();
   // The player's gun platform at the origin comes with the world.
@@ -93,6 +116,8 @@ void MeasureProcessorClock() {
 void ReadSettings(const std::string& settingsPath, std::string_view commandLine) {
   LoadSettings(settingsPath);
   ParseCommandLine(commandLine);
+  // A demo run is a benchmark too: it draws as fast as it can.
+  g_Settings.paced = g_RunOptions.unpaced || g_RunOptions.demo ? 0 : 1;
 }
 
 HRESULT StartShell(Window& window) {
@@ -123,10 +148,19 @@ bool AsksForUsage(int argc, char** argv) {
 int PrintUsage() {
   std::fputs(
       "usage: flakton [m<mode>] [b16|b32] [r<rate>]\n"
+      "       [--stats] [--no-pacing] [--demo LEVELeMM [--seconds N] [--seed N] [--shot T:FILE]...]\n"
       "  m<mode>   display mode, one digit: 0 640x480, 1 800x600, 2 1024x768, 3 1152x864,\n"
       "            4 1280x1024, 5 1600x1200\n"
       "  b16, b32  colour depth in full screen\n"
       "  r<rate>   full-screen refresh rate in Hz, 0 for the display's own\n"
+      "  --stats     at exit, the draw calls and state changes per frame\n"
+      "  --no-pacing frames as fast as they are drawn, not at the display's refresh\n"
+      "  --demo LEVELeMM  plays mission MM of episode e at once, unpaced, and prints\n"
+      "            frames, seconds, fps (average, slowest frame, slowest 1 %) and peak RSS;\n"
+      "            a key or a click ends it\n"
+      "  --seconds N  the demo ends after N seconds (60), or at the mission's end\n"
+      "  --seed N  the demo's random numbers start from N\n"
+      "  --shot T:FILE  a PNG of the picture once the demo is T seconds old\n"
       "  -h, --help  this text\n"
       "The switches are kept in FlaktonSetting.dat for later runs.\n",
       stdout);
@@ -142,7 +176,7 @@ LoopPass RunLoopPass(Window& window, Message& msg) {
     return LoopPass::Message;
   }
   if (!g_bReady) return LoopPass::Idle;
-  RunFrame();
+  RunFrame(window);
   return LoopPass::Frame;
 }
 
@@ -180,7 +214,12 @@ int RunFlakton(std::string_view commandLine) {
   }
   if (FAILED(StartShell(*window))) return kExitStartFailed;
   RefreshCrashReport();  // the display exists now: the report can name its driver
+  g_FrameCounters = {};
+  if (g_RunOptions.demo) StartDemo(*window);
   const int exitCode = RunMainLoop(*window);
   StopShell(kSettingsFileName);
+  FinishDemo();
+  if (g_RunOptions.stats) std::fputs(FormatStatsLine(g_FrameCounters).c_str(), stdout);
+  if (!FinishStandardOutput(nullptr)) return exitCode ? exitCode : 1;
   return exitCode;
 }

@@ -1,6 +1,11 @@
-// FLAKTON: the program's arguments become one command line, as the game reads it.
+// FLAKTON: the program's arguments become one command line, as the game reads it, once
+// the long switches are taken out.
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/demo.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "diag/crash.h"
@@ -17,10 +22,13 @@ int main(int argc, char** argv) {
     return PrintUsage();
   }
 
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
+  // The long switches are taken out; the rest is the command line the game reads.
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::string commandLine, error;
+  if (!ParseRunOptions(args, g_RunOptions, commandLine, error)) {
+    std::fprintf(stderr, "flakton: %s (see flakton --help)\n", error.c_str());
+    RemoveCrashReporter();
+    return kExitBadArguments;
   }
   int result = RunFlakton(commandLine);
   RemoveCrashReporter();

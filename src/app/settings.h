@@ -28,6 +28,11 @@ struct Settings {
   float joystickSensitivity = 0.2f;   // 0.05..0.5, smaller is more sensitive
   std::int32_t forceFeedbackOn = 1;
   float joystickInvert = 1.0f;        // -1 off, 1 on
+
+  // Not in the file: its 68 bytes hold no spare value, and a longer file would lose the
+  // tail that other builds keep there. 1: frames wait for the display's refresh; 0 (the
+  // switch --no-pacing, and every demo run): frames come as fast as they are drawn.
+  std::int32_t paced = 1;
 };
 
 extern Settings g_Settings;

@@ -5,6 +5,8 @@
 #include "app/shell.h"
 #include "assets/texture_pack.h"
 
+class TexturePack;
+
 // The about screen ignores the release of the click that opened it.
 extern std::int32_t g_bAboutClickNoted;
 
@@ -53,6 +55,7 @@ void ReturnToGame();
 void ConnectWorldFrame();
 void DisconnectWorldFrame();
 
+// The texture pack the shell opened at start-up (it stays open while the display exists).
 // The world behind the shell's hooks (world_link.cpp); disconnecting ends the world.
 void ConnectWorld();
 void DisconnectWorld();

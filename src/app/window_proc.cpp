@@ -1,4 +1,5 @@
 // The window procedure: window-system messages become the shell's actions.
+#include "app/demo.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
 #include "audio/music.h"
@@ -61,7 +62,8 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
         window.Post(WM_CLOSE);
       return 0;
     case WM_ACTIVATEAPP:
-      SetActive(window, wParam != 0);
+      // A demo run (an attract screen, a benchmark) goes on behind other windows.
+      SetActive(window, wParam != 0 || DemoRunning());
       return 0;
     case WM_SETCURSOR:
       window.ShowCursor(g_bCursorVisible != 0);
@@ -74,6 +76,11 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_KEYDOWN:
     case WM_LBUTTONUP: {
+      // A key or a click ends a demo run, and does nothing else.
+      if (DemoRunning()) {
+        EndDemo(window);
+        return 0;
+      }
       // A click is a key without a key code: it dismisses screens like any key.
       const bool click = message == WM_LBUTTONUP;
       const WPARAM key = click ? 0 : wParam;

@@ -25,6 +25,7 @@ void ConnectWorld() {
 }
 
 void DisconnectWorld() {
+  ReleaseSunTextures();
   EndWorld();
   ResetWorldShell();
   g_ShellHooks.startMission = nullptr;

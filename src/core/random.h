@@ -6,6 +6,10 @@
 constexpr int RAND_MAX15 = 32767;
 
 void SeedRandom(std::uint32_t seed);
+// While held, every SeedRandom seeds with this seed instead of its own (a demo run with a
+// seed of its choosing plays the same missions whatever clock the mission start reads).
+void HoldRandomSeed(std::uint32_t seed);
+void ReleaseRandomSeed();
 int Random15();  // 0..32767
 
 // a + rand * (b - a) / 32767, drawing one value from the generator.

@@ -472,7 +472,8 @@ struct PresentParameters {
   bool enableAutoDepthStencil = true;
   std::uint32_t autoDepthStencilFormat = D3DFMT_D16;
   std::uint32_t fullScreenRefreshRate = 0;  // hertz; 0 the display's own
-  // Full screen only; a window always presents at once.
+  // ONE waits for the display's refresh (in a window too); DEFAULT waits in full screen
+  // only; IMMEDIATE never waits.
   std::uint32_t presentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
 };
 
@@ -587,6 +588,17 @@ class StateBlock {
   virtual ~StateBlock() = default;
 };
 
+// What the device was asked to do since it was made: draws, state changes (render and
+// texture-stage states, textures, transforms, material, lights, vertex format, stream and
+// indices; the calls that reached the device, not those the state cache kept back) and
+// presented frames. Only calls that succeeded count.
+struct DeviceCounters {
+  std::uint64_t drawCalls = 0;
+  std::uint64_t stateChanges = 0;
+  std::uint64_t frames = 0;
+  double lastPresentSeconds = 0;  // wall time of the last Present (the swap's wait included)
+};
+
 // ---------------------------------------------------------------------------------------
 // The device.
 
@@ -603,6 +615,7 @@ class Device {
   // The parameters in effect, with a window's back-buffer size filled in.
   virtual const PresentParameters& GetPresentParameters() const = 0;
   virtual const DeviceCaps& GetDeviceCaps() const = 0;
+  virtual const DeviceCounters& Counters() const = 0;
 
   // Drawing happens between BeginScene and EndScene; Present shows the back buffer.
   virtual HRESULT BeginScene() = 0;

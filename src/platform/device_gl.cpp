@@ -417,13 +417,17 @@ class GLDevice final : public StateDevice<Device> {
       return S_OK;
     }
     if (!gl_->MakeCurrentOn(screen_)) return E_FAIL;
-    // A window presents at once; full screen waits for the display unless told not to.
-    int interval =
-        parameters_.windowed || parameters_.presentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE
-            ? 0
-            : 1;
+    // Interval one waits for the display, in a window too; the default waits in full
+    // screen only; immediate never waits. Waiting is adaptive where the driver offers it
+    // (a frame that missed the display's refresh is shown at once rather than a whole
+    // refresh later).
+    const std::uint32_t asked = parameters_.presentationInterval;
+    const int interval = asked == D3DPRESENT_INTERVAL_ONE ||
+                                 (asked == D3DPRESENT_INTERVAL_DEFAULT && !parameters_.windowed)
+                             ? 1
+                             : 0;
     if (interval != swapInterval_) {
-      SDL_GL_SetSwapInterval(interval);
+      if (interval == 0 || SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(interval);
       swapInterval_ = interval;
     }
     int width = 0, height = 0;

@@ -1,4 +1,5 @@
 #include "platform/device_state_local.h"
+#include "platform/timer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -275,10 +276,12 @@ void StateDevice<I>::ReleaseBindings() {
 
 template <class I>
 template <class Body>
-HRESULT StateDevice<I>::Traced(const char* name, std::initializer_list<double> args, Body&& body) {
+HRESULT StateDevice<I>::Traced(const char* name, std::initializer_list<double> args, Body&& body,
+                               std::uint64_t* counter) {
   HRESULT hr = BeginCall(name, args);
   if (hr == S_OK) hr = body();
   EndCall(hr);
+  if (counter && SUCCEEDED(hr)) ++*counter;
   return hr;
 }
 
@@ -382,8 +385,11 @@ HRESULT StateDevice<I>::Present() {
     if (inScene_) return D3DERR_INVALIDCALL;
     if (!ScreenAvailable()) cooperative_ = D3DERR_DEVICELOST;
     if (cooperative_ != S_OK) return D3DERR_DEVICELOST;
-    return DoPresent();
-  });
+    const double start = SystemClock().Now();
+    const HRESULT hr = DoPresent();
+    counters_.lastPresentSeconds = SystemClock().Now() - start;
+    return hr;
+  }, &counters_.frames);
 }
 
 template <class I>
@@ -425,7 +431,7 @@ HRESULT StateDevice<I>::SetTransform(std::uint32_t state, const Matrix& matrix) 
       dirty_ |= kDirtyTransforms;
     }
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -448,7 +454,7 @@ HRESULT StateDevice<I>::SetRenderState(std::uint32_t state, std::uint32_t value)
       dirty_ |= kDirtyRenderStates;
     }
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -471,7 +477,7 @@ HRESULT StateDevice<I>::SetTextureStageState(std::uint32_t stage, std::uint32_t 
       dirty_ |= kDirtyStageStates;
     }
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -504,7 +510,7 @@ HRESULT StateDevice<I>::SetLight(std::uint32_t index, const D3DLIGHT8& l) {
       dirty_ |= kDirtyLights;
     }
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -530,7 +536,7 @@ HRESULT StateDevice<I>::LightEnable(std::uint32_t index, bool enable) {
     else
       dirty_ |= kDirtyLights;
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -554,7 +560,7 @@ HRESULT StateDevice<I>::SetMaterial(const D3DMATERIAL8& m) {
       dirty_ |= kDirtyMaterial;
     }
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -714,7 +720,7 @@ HRESULT StateDevice<I>::SetTexture(std::uint32_t stage, Texture* texture) {
       dirty_ |= kDirtyTextures;
     }
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -740,7 +746,7 @@ HRESULT StateDevice<I>::SetVertexShader(std::uint32_t fvf) {
       dirty_ |= kDirtyVertexInput;
     }
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -764,7 +770,7 @@ HRESULT StateDevice<I>::SetStreamSource(std::uint32_t stream, VertexBuffer* buff
     else
       dirty_ |= kDirtyVertexInput;
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -781,7 +787,7 @@ HRESULT StateDevice<I>::SetIndices(IndexBuffer* indices, std::uint32_t baseVerte
     else
       dirty_ |= kDirtyVertexInput;
     return S_OK;
-  });
+  }, &counters_.stateChanges);
 }
 
 template <class I>
@@ -824,7 +830,7 @@ HRESULT StateDevice<I>::DrawPrimitive(std::uint32_t type, std::uint32_t startVer
                   if (HRESULT hr = CheckDraw(request); FAILED(hr)) return hr;
                   if (cooperative_ != S_OK) return S_OK;
                   return DoDraw(request);
-                });
+                }, &counters_.drawCalls);
 }
 
 template <class I>
@@ -848,7 +854,7 @@ HRESULT StateDevice<I>::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t m
                   if (HRESULT hr = CheckDraw(request); FAILED(hr)) return hr;
                   if (cooperative_ != S_OK) return S_OK;
                   return DoDraw(request);
-                });
+                }, &counters_.drawCalls);
 }
 
 template <class I>

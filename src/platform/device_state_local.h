@@ -218,6 +218,7 @@ class StateDevice : public Interface {
   HRESULT Reset(const PresentParameters& parameters) override;
   const PresentParameters& GetPresentParameters() const override { return parameters_; }
   const DeviceCaps& GetDeviceCaps() const override { return caps_; }
+  const DeviceCounters& Counters() const override { return counters_; }
 
   HRESULT BeginScene() override;
   HRESULT EndScene() override;
@@ -318,13 +319,16 @@ class StateDevice : public Interface {
 
  private:
   template <class Body>
-  HRESULT Traced(const char* name, std::initializer_list<double> args, Body&& body);
+  // A call that succeeds counts in counter, when given.
+  HRESULT Traced(const char* name, std::initializer_list<double> args, Body&& body,
+                 std::uint64_t* counter = nullptr);
   bool Owns(const DeviceObject* object) const;
   void Track(const std::shared_ptr<DeviceObject>& object);
   HRESULT CheckDraw(const DrawRequest& request);
   void ApplyBlock(const RecordedStateBlock& block);
 
   std::uint64_t serial_;
+  DeviceCounters counters_;
   std::uint32_t nextId_ = 1;
   HRESULT cooperative_ = S_OK;
   bool inScene_ = false;

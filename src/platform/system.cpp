@@ -2,6 +2,7 @@
 #include "platform/system.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,4 +46,10 @@ std::string SdlVersion() {
   SDL_GetVersion(&linked);
   return std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
          std::to_string(linked.patch);
+}
+
+double PeakResidentMiB() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return double(usage.ru_maxrss) / 1024.0;  // Linux counts it in KiB
 }

@@ -22,5 +22,8 @@ void DebugOutput(std::string_view text);
 // "ICON") and name, both compared without regard to case. Empty when absent.
 std::span<const std::byte> FindResource(std::string_view type, std::string_view name);
 
+// The most memory the process has held resident so far, in MiB.
+double PeakResidentMiB();
+
 // The version of SDL the game runs on, as the library itself reports it ("2.26.5").
 std::string SdlVersion();

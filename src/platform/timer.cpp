@@ -4,6 +4,9 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace {
 
 class MonotonicClock final : public Clock {
@@ -59,4 +62,40 @@ double AppTimer::GetElapsedTime() {
   double elapsed = now - lastElapsedTime_;
   lastElapsedTime_ = now;
   return elapsed;
+}
+
+void FrameLimiter::SleepFor(double seconds) {
+  if (!(seconds > 0)) return;
+  timespec wait;
+  wait.tv_sec = static_cast<time_t>(seconds);
+  wait.tv_nsec = std::min(static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9),
+                          999'999'999L);
+  // A signal cuts the sleep short; the rest is slept.
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void FrameLimiter::SetRefreshRate(double hz) {
+  period_ = 1.0 / ((hz > 0 ? hz : kDefaultRate) * kHeadroom);
+}
+
+void FrameLimiter::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  started_ = false;
+}
+
+double FrameLimiter::FrameDone(double swapSeconds) {
+  if (!enabled_) return 0;
+  const double now = clock_->Now();
+  // The first frame, a swap that waited for the display, or a frame past its deadline:
+  // the next deadline is one period from now.
+  if (!started_ || swapSeconds >= kWaitedShare * period_ || now >= deadline_) {
+    started_ = true;
+    deadline_ = now + period_;
+    return 0;
+  }
+  const double sleep = deadline_ - now;
+  sleeper_(sleep);
+  deadline_ += period_;
+  return sleep;
 }

@@ -44,3 +44,43 @@ class AppTimer {
   double stopTime_ = 0.0;
   double lastElapsedTime_ = 0.0;
 };
+
+// Paces frames to the display where the swap does not wait for it (no vsync, as on a
+// virtual X server): after each frame it sleeps until one refresh period has passed since
+// the previous frame's deadline. A swap that itself took most of a period shows the display
+// paced the frame already; the limiter then sleeps nothing and starts its deadlines from
+// that frame. A frame that came late starts the deadlines from itself, so slow frames are
+// never followed by a burst of fast ones.
+class FrameLimiter {
+ public:
+  using Sleeper = void (*)(double seconds);
+  // The real sleep of the calling thread.
+  static void SleepFor(double seconds);
+
+  explicit FrameLimiter(Clock& clock = SystemClock(), Sleeper sleeper = SleepFor)
+      : clock_(&clock), sleeper_(sleeper) {}
+  // Hz of the display; 0 or less (the display does not say) paces at kDefaultRate. The
+  // limiter aims a little above the rate, so where the swap does wait it never holds a
+  // frame past the display's next refresh.
+  void SetRefreshRate(double hz);
+  void SetEnabled(bool enabled);
+  bool Enabled() const { return enabled_; }
+  double Period() const { return period_; }
+
+  // After the frame was presented; swapSeconds is the wall time the swap took. Returns the
+  // seconds slept.
+  double FrameDone(double swapSeconds);
+
+  static constexpr double kDefaultRate = 60.0;
+  static constexpr double kHeadroom = 1.02;
+  // A swap that took at least this share of a period waited for the display.
+  static constexpr double kWaitedShare = 0.5;
+
+ private:
+  Clock* clock_;
+  Sleeper sleeper_;
+  bool enabled_ = true;
+  bool started_ = false;
+  double period_ = 1.0 / (kDefaultRate * kHeadroom);
+  double deadline_ = 0;
+};

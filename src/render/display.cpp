@@ -66,11 +66,17 @@ HRESULT Raise(DisplayError error) {
   return E_FAIL;
 }
 
+bool Paced() { return g_display.shell.paced && *g_display.shell.paced != 0; }
+
 // A device's capabilities are known once it exists; the first one is asked for the
-// immediate interval, which every backend offers.
+// immediate interval, which every backend offers. A paced game waits for the display's
+// refresh where the device can.
 std::uint32_t PresentInterval(const Device* device) {
-  if (!device || (device->GetDeviceCaps().presentationIntervals & D3DPRESENT_INTERVAL_IMMEDIATE))
-    return D3DPRESENT_INTERVAL_IMMEDIATE;
+  const std::uint32_t offered = device ? device->GetDeviceCaps().presentationIntervals : 0;
+  if (Paced())
+    return !device || (offered & D3DPRESENT_INTERVAL_ONE) ? D3DPRESENT_INTERVAL_ONE
+                                                          : D3DPRESENT_INTERVAL_DEFAULT;
+  if (!device || (offered & D3DPRESENT_INTERVAL_IMMEDIATE)) return D3DPRESENT_INTERVAL_IMMEDIATE;
   return D3DPRESENT_INTERVAL_DEFAULT;
 }
 
@@ -94,6 +100,7 @@ PresentParameters WindowedParameters() {
   p.backBufferHeight = kWindowedHeight;
   p.backBufferFormat = g_display.desktop.format;
   p.windowed = true;
+  if (Paced()) p.presentationInterval = PresentInterval(g_display.device.get());
   return p;
 }
 
@@ -194,6 +201,12 @@ void SetStartStates() {
 
 void ConnectDisplay(const DisplayShell& shell) { g_display.shell = shell; }
 
+std::uint32_t DisplayRefreshRate() {
+  if (g_display.device && !g_display.parameters.windowed && g_display.parameters.fullScreenRefreshRate)
+    return g_display.parameters.fullScreenRefreshRate;
+  return g_display.desktop.refreshRate;
+}
+
 void SetDisplayDeviceFactory(DeviceFactory factory) { g_display.factory = std::move(factory); }
 
 HRESULT CreateDisplay(Window& window, const TexturePack& pack) {
@@ -224,7 +237,7 @@ HRESULT CreateDisplay(Window& window, const TexturePack& pack) {
   g_pd3dDevice = &device;
   g_LightDevice = {[](std::uint32_t index, const D3DLIGHT8& light) { g_pd3dDevice->SetLight(index, light); },
                    [](std::uint32_t index, bool enable) { g_pd3dDevice->LightEnable(index, enable); }};
-  if (fullScreen) g_display.parameters.presentationInterval = PresentInterval(&device);
+  if (fullScreen || Paced()) g_display.parameters.presentationInterval = PresentInterval(&device);
   g_MeshRenderCache.SetDevice(&device);
 
   // A font whose atlas fails draws nothing; no face at all to draw text with is an error.

@@ -158,8 +158,14 @@ struct DisplayShell {
   std::int32_t* displayMode = nullptr;  // mode-table slot
   std::int32_t* refreshRate = nullptr;  // Hz; 0 the mode's own
   std::function<void(DisplayError)> showError;
+  // Non-zero: frames wait for the display's refresh (in a window too). Null or 0: they are
+  // presented at once.
+  std::int32_t* paced = nullptr;
 };
 void ConnectDisplay(const DisplayShell& shell);
+// The refresh rate in Hz the game is shown at: the full-screen mode's, or the desktop's;
+// 0 when the screen does not say.
+std::uint32_t DisplayRefreshRate();
 
 // How the device is made: the OpenGL device on the window unless a test or the headless
 // shell hands in another (the recording device); null puts back the OpenGL one.

@@ -122,6 +122,8 @@ HRESULT MakeSuns() {
     }
     slot = new (std::nothrow) CSun(sun.pos, {}, sun.size, sun.sunType);
   }
+  // One CSun per sun of the script, in g_pSun by its index.
+  CreateSuns();
   return S_OK;
 }
 

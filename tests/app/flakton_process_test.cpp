@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <regex>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -268,4 +270,62 @@ TEST(FlaktonProcess, ADamagedTexturePackIsAFatalErrorThatNamesTheFile) {
                                " is damaged (not a texture pack the game can read).\n"),
             std::string::npos)
       << game.errors();
+}
+
+// The demo run on the display without sound or input devices: it plays for its seconds,
+// leaves the PNG of its back buffer at each time asked for (one asked for after the end is
+// named as missed), and prints its frame rates and, with --stats, the device's work per
+// frame. The shot's file name carries letters of the display switches, which it must not set.
+TEST(FlaktonProcess, ADemoRunPrintsItsFrameRatesAndTakesItsScreenshots) {
+  TempDir dir;
+  const std::string shot = dir.File("m3b16.png");
+  test_support::SpawnOptions options;
+  options.extraEnv = GameEnvironment();
+  options.workingDir = dir.path();
+  const test_support::CapturedRun run = test_support::RunCaptured(
+      {GameProgram(), "m0", "--demo", "LEVEL101", "--seconds", "2.5", "--seed", "5", "--shot",
+       "0.5:" + shot, "--shot", "40:late.png", "--stats"},
+      options, 120);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+
+  const std::regex shape(
+      "frames ([0-9]+) seconds ([0-9.]+) fps ([0-9.]+) min ([0-9.]+) p1 ([0-9.]+) rss ([0-9.]+)\n"
+      "stats frames ([0-9]+) draw calls per frame ([0-9.]+) state changes per frame ([0-9.]+)\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(run.out, m, shape)) << run.out;
+  EXPECT_GT(std::stoi(m[1]), 10);
+  EXPECT_GE(std::stod(m[2]), 2.5);
+  EXPECT_LT(std::stod(m[2]), 30.0);  // the last frame may be slow on a loaded machine
+  EXPECT_GT(std::stod(m[3]), 0.0);
+  EXPECT_LE(std::stod(m[4]), std::stod(m[5]));  // the slowest frame is no faster than the slowest 1 %
+  EXPECT_LE(std::stod(m[5]), std::stod(m[3]) * 1.0001);
+  EXPECT_GT(std::stod(m[6]), 1.0);
+  EXPECT_EQ(m[7], m[1]);  // every frame of the run presented a picture
+  EXPECT_NE(run.err.find("the run ended before the screenshot at 40.00 s (late.png)"), std::string::npos)
+      << run.err;
+
+  // A 640 × 480 PNG: mode 0 of the command line, not mode 3 of the file name.
+  const std::vector<unsigned char> png = test_support::ReadFileBytes(shot);
+  ASSERT_GT(png.size(), 33u);
+  const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 | std::uint32_t(png[at + 2]) << 8 | png[at + 3];
+  };
+  EXPECT_EQ(be32(16), 640u);
+  EXPECT_EQ(be32(20), 480u);
+  EXPECT_FALSE(fs::exists(dir.File("late.png")));
+}
+
+TEST(FlaktonProcess, ABadLongSwitchIsNamedAndStartsNothing) {
+  TempDir dir;
+  test_support::SpawnOptions options;
+  options.extraEnv = GameEnvironment();
+  options.workingDir = dir.path();
+  const test_support::CapturedRun run =
+      test_support::RunCaptured({GameProgram(), "--demo", "LEVEL999"}, options, 60);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("flakton: --demo: no mission LEVEL999"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir.File(kSettingsFileName)));
 }

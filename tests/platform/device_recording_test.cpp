@@ -451,3 +451,27 @@ TEST_F(RecordingDeviceTest, ClearAndCopyRectsMeetInTheBackBuffer) {
 }
 
 }  // namespace
+
+// The counters see what reached the device: state setters and draws that succeeded, and
+// presented frames; a refused draw and a state call that failed count nothing.
+TEST_F(RecordingDeviceTest, CountsDrawsStateChangesAndFrames) {
+  auto vertices = MakeVertices(8);
+  ASSERT_EQ(device->SetVertexShader(kColorFvf), S_OK);
+  ASSERT_EQ(device->SetStreamSource(0, vertices.get(), sizeof(ColorVertex)), S_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_LIGHTING, 0), S_OK);
+  ASSERT_EQ(device->SetTransform(D3DTS_WORLD, MatrixIdentity()), S_OK);
+  device->FailCalls("SetTextureStageState", E_FAIL);
+  EXPECT_NE(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE), S_OK);
+  ASSERT_EQ(device->BeginScene(), S_OK);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), S_OK);
+  EXPECT_NE(device->DrawPrimitive(D3DPT_TRIANGLELIST, 6, 2), S_OK);  // past the buffer's end
+  ASSERT_EQ(device->EndScene(), S_OK);
+  ASSERT_EQ(device->Present(), S_OK);
+  ASSERT_EQ(device->Present(), S_OK);
+
+  const DeviceCounters& counters = device->Counters();
+  EXPECT_EQ(counters.stateChanges, 4u);
+  EXPECT_EQ(counters.drawCalls, 1u);
+  EXPECT_EQ(counters.frames, 2u);
+  EXPECT_GE(counters.lastPresentSeconds, 0.0);
+}

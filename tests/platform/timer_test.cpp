@@ -65,3 +65,71 @@ TEST(AppTimer, FollowsTheClockOnlyWhileRunning) {
     }
   }
 }
+
+namespace {
+
+// The limiter's sleeps move this clock on instead of the thread.
+ManualClock g_limiterClock;
+void SleepOnTheClock(double seconds) { g_limiterClock.Advance(seconds); }
+
+struct PacedRun {
+  double refreshHz;
+  double drawSeconds;  // each frame's own work
+  double swapSeconds;  // what its swap took
+  double expectedFps;
+};
+
+// Runs frames of the given cost through a limiter; the frame rate over the last 200.
+double PacedRate(FrameLimiter& limiter, const PacedRun& run) {
+  double start = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    if (frame == 100) start = g_limiterClock.Now();
+    g_limiterClock.Advance(run.drawSeconds + run.swapSeconds);
+    limiter.FrameDone(run.swapSeconds);
+  }
+  return 200.0 / (g_limiterClock.Now() - start);
+}
+
+}  // namespace
+
+// Frames cheaper than the display's period are held to its refresh rate (with the small
+// headroom that keeps the limiter from outrunning a display that does wait); frames dearer
+// than the period, and frames whose swap waited for the display, are not slowed further.
+TEST(FrameLimiter, HoldsTheFrameRateNearTheDisplaysRefresh) {
+  const PacedRun runs[] = {
+      {60, 0.002, 0.0005, 60 * FrameLimiter::kHeadroom},
+      {144, 0.001, 0.0, 144 * FrameLimiter::kHeadroom},
+      {0, 0.004, 0.0, FrameLimiter::kDefaultRate * FrameLimiter::kHeadroom},  // no rate said
+      {60, 0.025, 0.0, 40},                                                    // slower than the display
+      {60, 0.001, 0.015, 1 / 0.016},  // the swap waited: vsync paced it already
+  };
+  for (const PacedRun& run : runs) {
+    SCOPED_TRACE(testing::Message() << run.refreshHz << " Hz, frames of " << run.drawSeconds << " s");
+    g_limiterClock.Set(100);
+    FrameLimiter limiter(g_limiterClock, SleepOnTheClock);
+    limiter.SetRefreshRate(run.refreshHz);
+    EXPECT_NEAR(PacedRate(limiter, run), run.expectedFps, run.expectedFps * 0.005);
+  }
+}
+
+// One slow frame (a hitch) is not followed by a burst of unpaced frames that would catch up
+// the time lost; switched off, the limiter never sleeps.
+TEST(FrameLimiter, StartsAgainAfterALateFrameAndSleepsNothingWhenOff) {
+  g_limiterClock.Set(0);
+  FrameLimiter limiter(g_limiterClock, SleepOnTheClock);
+  limiter.SetRefreshRate(50);
+  const double period = limiter.Period();
+  limiter.FrameDone(0);  // the first frame sets the first deadline
+  g_limiterClock.Advance(0.001);
+  EXPECT_NEAR(limiter.FrameDone(0), period - 0.001, 1e-9);
+  g_limiterClock.Advance(0.2);  // a hitch
+  EXPECT_EQ(limiter.FrameDone(0), 0.0);
+  g_limiterClock.Advance(0.001);
+  EXPECT_NEAR(limiter.FrameDone(0), period - 0.001, 1e-9);
+
+  limiter.SetEnabled(false);
+  for (int i = 0; i < 3; ++i) {
+    g_limiterClock.Advance(0.001);
+    EXPECT_EQ(limiter.FrameDone(0), 0.0);
+  }
+}

@@ -10,6 +10,7 @@
 
 #include "assets/texture_pack.h"
 #include "platform/device.h"
+#include "render/screenshot.h"
 
 class Window;
 
@@ -67,14 +68,9 @@ class Labels {
 // ---------------------------------------------------------------------------------------
 // Frames to files.
 
-// 0xAARRGGBB pixels, rows top to bottom.
-struct Image {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-};
+// 0xAARRGGBB pixels, rows top to bottom; ReadBackBuffer (render/screenshot.h) fills it.
+using Image = ScreenImage;
 
-// The device's back buffer as it stands after EndScene.
-bool ReadBackBuffer(Device& device, Image& image);
 // An opaque RGB PNG (alpha is dropped), written as platform/file.h writes files: replaced
 // whole, through a link, into a device or a pipe. False, with the reason on standard
 // error, when it could not be written.
