@@ -3,8 +3,11 @@
 // about screen as screens of their own; the menu pages through the menu drawing.
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "assets/model_set.h"
+#include "render/camera.h"
 #include "render/hud.h"
 #include "render/world_frame.h"
+#include "world/guns.h"
 #include "world/input_values.h"
 
 namespace {
@@ -20,6 +23,8 @@ void DrawGameScene(Scene scene) {
   switch (scene) {
     case Scene::World:
       g_WorldFrame.frameRateLinesOn = g_Settings.showFrameRate != 0;
+      // The camera the player's views made this frame.
+      if (g_pShip) g_Camera.SetView(g_Gun.eye, g_Gun.target, g_Gun.up);
       DrawDisplayList();
       break;
     case Scene::MenuPage: DrawCurrentMenuPage(); break;
@@ -31,6 +36,24 @@ void DrawGameScene(Scene scene) {
     case Scene::About: DrawAbout(*g_pd3dDevice, g_AppTimer.GetAppTime()); break;
     default: DrawBlank(); break;
   }
+}
+
+// The player's gun platform as the world frame draws it.
+bool ReadGunPlatform(GunPlatformView& view) {
+  if (!g_pShip) return false;
+  static bool recoil = false;
+  view.visible = g_pShip->visible != 0 && !g_Gun.gunModelHidden;
+  view.gun = g_Gun.current;
+  view.mesh = g_GunModel;
+  view.gunMatrix = g_pShip->gunMatrix;
+  view.yaw = g_pShip->yaw;
+  view.barrelAngle = &g_pShip->barrelAngle;
+  view.trigger = g_InputValues.fire != 0;
+  // The volley's recoil passes to the frame, which clears it once drawn.
+  recoil = recoil || g_Gun.recoil != 0;
+  g_Gun.recoil = 0;
+  view.recoil = &recoil;
+  return true;
 }
 
 // What the HUD needs of the shell this frame.
@@ -56,6 +79,7 @@ void ConnectWorldFrame() {
   if (!g_ShellHooks.drawScene) g_ShellHooks.drawScene = DrawGameScene;
   g_WorldFrameHooks.now = [] { return g_AppTimer.GetAbsoluteTime(); };
   g_WorldFrameHooks.episode = [] { return g_bGameInProgress ? g_Campaign.episode : 0; };
+  g_WorldFrameHooks.gunPlatform = ReadGunPlatform;
   ConnectHud(CurrentHudScene);
   g_WorldFrameHooks.frameRate = [](Device& device) {
     DrawFrameRates(device, g_WorldFrame.lastRenderRate, g_fLastFrameRate, g_WorldFrame.averageRate);
