@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "assets/mesh.h"
 #include "core/math.h"
 
 namespace mesh_files {
@@ -239,6 +241,20 @@ inline Bytes Compressed(const Bytes& plain) {
     out.insert(out.end(), plain.begin() + std::ptrdiff_t(at), plain.begin() + std::ptrdiff_t(at + n));
   }
   return out;
+}
+
+// A mesh pack at path holding each model as a text .x file under its name.
+struct NamedModel {
+  const char* name;
+  Model model;
+};
+inline HRESULT WriteModelPack(const std::string& path, std::initializer_list<NamedModel> models) {
+  std::vector<Bytes> bytes;
+  for (const NamedModel& m : models) bytes.push_back(ToBytes(TextX(m.model)));
+  std::vector<MeshPackFile> pack;
+  std::size_t i = 0;
+  for (const NamedModel& m : models) pack.push_back({m.name, bytes[i++]});
+  return BuildMeshPack(path, pack);
 }
 
 }  // namespace mesh_files

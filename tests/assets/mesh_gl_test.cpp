@@ -28,20 +28,11 @@ mesh_files::Model Square(float z, mesh_files::Colour colour, bool clockwise) {
 class MeshGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const struct {
-      const char* name;
-      mesh_files::Model model;
-    } files[] = {
-        {"Near.x", Square(-1, {1, 0, 0, 1}, true)},
-        {"Far.x", Square(1, {0, 1, 0, 1}, true)},
-        {"Backwards.x", Square(0, {0, 0, 1, 1}, false)},
-    };
-    std::vector<mesh_files::Bytes> bytes;
-    for (const auto& f : files) bytes.push_back(mesh_files::ToBytes(mesh_files::TextX(f.model)));
-    std::vector<MeshPackFile> pack;
-    for (std::size_t i = 0; i < bytes.size(); ++i) pack.push_back({files[i].name, bytes[i]});
     packPath = dir.File("Flakton.mpk");
-    ASSERT_EQ(BuildMeshPack(packPath, pack), S_OK);
+    ASSERT_EQ(mesh_files::WriteModelPack(packPath, {{"Near.x", Square(-1, {1, 0, 0, 1}, true)},
+                                                    {"Far.x", Square(1, {0, 1, 0, 1}, true)},
+                                                    {"Backwards.x", Square(0, {0, 0, 1, 1}, false)}}),
+              S_OK);
 
     PresentParameters p;
     p.backBufferWidth = p.backBufferHeight = kSize;

@@ -37,20 +37,11 @@ mesh_files::Model Square(float half, float z, mesh_files::Colour colour) {
 class WorldFrameGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    const struct {
-      const char* name;
-      mesh_files::Model model;
-    } files[] = {
-        {"House.x", Square(30, 0, {1, 1, 1, 1})},
-        {"Haze.x", Square(200, 50, {0, 0, 0.25f, 1})},
-        {"Gun.x", Square(0.5f, 0, {0, 1, 0, 1})},
-    };
-    std::vector<mesh_files::Bytes> bytes;
-    for (const auto& f : files) bytes.push_back(mesh_files::ToBytes(mesh_files::TextX(f.model)));
-    std::vector<MeshPackFile> pack;
-    for (std::size_t i = 0; i < bytes.size(); ++i) pack.push_back({files[i].name, bytes[i]});
     packPath = dir.File("Flakton.mpk");
-    ASSERT_EQ(BuildMeshPack(packPath, pack), S_OK);
+    ASSERT_EQ(mesh_files::WriteModelPack(packPath, {{"House.x", Square(30, 0, {1, 1, 1, 1})},
+                                                    {"Haze.x", Square(200, 50, {0, 0, 0.25f, 1})},
+                                                    {"Gun.x", Square(0.5f, 0, {0, 1, 0, 1})}}),
+              S_OK);
 
     PresentParameters p;
     p.backBufferWidth = p.backBufferHeight = kSide;
