@@ -1,10 +1,7 @@
 // The player's bindings: the text file they live in, and capturing a new control.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 
 #include "input/input_local.h"

@@ -19,7 +19,6 @@ struct WorldShell {
   double (*appTime)();
   std::uint32_t (*missionSeed)();  // the random seed of a mission start: the millisecond clock
   bool (*briefing)();           // GS_MISSION_BRIEF: the world stays frozen
-  HRESULT (*sunTexture)(int sunType);  // makes the sun's texture; failure: error 3
   HRESULT (*aimTexture)(int group);    // the crosshair of a gun group
   void (*closeWindow)();               // the gun model could not be loaded
   void (*showError)(int code);

@@ -112,17 +112,8 @@ HRESULT MakeSuns() {
     SunDesc& sun = m.suns[std::size_t(i)];
     sun.pos = 10.0f * Vec3Normalize(sun.pos);
     if (sun.flare) AddLensFlares(sun.pos);
-    CSun*& slot = g_pSun[std::size_t(i)];
-    delete slot;
-    slot = nullptr;
-    if (sun.sunType == SUN_NONE) continue;
-    if (HRESULT hr = g_WorldShell.sunTexture(sun.sunType); FAILED(hr)) {
-      g_WorldShell.showError(3);
-      return hr;
-    }
-    slot = new (std::nothrow) CSun(sun.pos, {}, sun.size, sun.sunType);
   }
-  // One CSun per sun of the script, in g_pSun by its index.
+  // One CSun per sun of the script, in g_pSun by its index; their discs are the display's.
   CreateSuns();
   return S_OK;
 }
@@ -138,9 +129,11 @@ void SetSunLight() {
 
 }  // namespace
 
-WorldShell g_WorldShell{NoTime, ClockSeed, NotBriefing, TextureMade, TextureMade, NoWindow, NoError};
+constexpr WorldShell kQuietShell{NoTime, ClockSeed, NotBriefing, TextureMade, NoWindow, NoError};
 
-void ResetWorldShell() { g_WorldShell = {NoTime, ClockSeed, NotBriefing, TextureMade, TextureMade, NoWindow, NoError}; }
+WorldShell g_WorldShell = kQuietShell;
+
+void ResetWorldShell() { g_WorldShell = kQuietShell; }
 
 HRESULT StartMission(int advance) {
   ConnectRules();
