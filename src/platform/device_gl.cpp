@@ -17,6 +17,7 @@
 #include "platform/sdl_window_local.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "platform/window_manager_local.h"
 
 using namespace device_internal;
 
@@ -548,14 +549,45 @@ class GLDevice final : public StateDevice<Device> {
     bool fullScreen = (SDL_GetWindowFlags(screen_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (p.windowed) {
       if (fullScreen && SDL_SetWindowFullscreen(screen_, 0) != 0) return E_FAIL;
+      if (covering_) UncoverScreen();
       return S_OK;
     }
+    if (!WindowSystemTakesFullScreen(screen_)) return CoverScreen();
     // The back buffer is scaled over the desktop: the monitor keeps its own mode.
     if (SDL_SetWindowFullscreen(screen_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
       DebugOutput(std::string("OpenGL device: full screen: ") + SDL_GetError() + "\n");
       return E_FAIL;
     }
     return S_OK;
+  }
+
+  // Where nothing would put the window in full screen, it becomes a borderless window over
+  // the whole of its screen, which is what full screen looks like there. Its windowed place
+  // and size are kept for the way back.
+  HRESULT CoverScreen() {
+    const int display = SDL_GetWindowDisplayIndex(screen_);
+    SDL_Rect bounds{};
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+      DebugOutput(std::string("OpenGL device: full screen: ") + SDL_GetError() + "\n");
+      return E_FAIL;
+    }
+    if (!covering_) {
+      SDL_GetWindowPosition(screen_, &windowedPlace_.x, &windowedPlace_.y);
+      SDL_GetWindowSize(screen_, &windowedPlace_.w, &windowedPlace_.h);
+      covering_ = true;
+    }
+    SDL_SetWindowBordered(screen_, SDL_FALSE);
+    SDL_SetWindowPosition(screen_, bounds.x, bounds.y);
+    SDL_SetWindowSize(screen_, bounds.w, bounds.h);
+    SDL_RaiseWindow(screen_);
+    return S_OK;
+  }
+
+  void UncoverScreen() {
+    covering_ = false;
+    SDL_SetWindowBordered(screen_, SDL_TRUE);
+    SDL_SetWindowSize(screen_, windowedPlace_.w, windowedPlace_.h);
+    SDL_SetWindowPosition(screen_, windowedPlace_.x, windowedPlace_.y);
   }
 
   void DeleteTargets() {
@@ -957,6 +989,9 @@ class GLDevice final : public StateDevice<Device> {
   std::array<GLuint, kShaderStages> samplers_{};
   bool remapDepth_ = true;
   int swapInterval_ = -1;
+  // Full screen drawn by a window laid over the screen, and where that window was before.
+  bool covering_ = false;
+  SDL_Rect windowedPlace_{};
   Uniforms u_{};
   VertexLayout layout_;
 };

@@ -5,7 +5,10 @@ target_sources(flak_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_sdl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_manager_x11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources.cpp)
-target_link_libraries(flak_platform PRIVATE PkgConfig::SDL2)
+# Xlib asks the X server whether a window manager will put the window in full screen.
+pkg_check_modules(FLAK_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(flak_platform PRIVATE PkgConfig::SDL2 PkgConfig::FLAK_X11)
