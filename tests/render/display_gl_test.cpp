@@ -143,7 +143,14 @@ TEST_F(GLDisplay, SwitchesBetweenWindowAndFullScreen) {
   Pump(*window);
   EXPECT_EQ(g_bReady, 1);
   EXPECT_EQ(settings.fullScreen, 1);
-  EXPECT_NE(SDL_GetWindowFlags(handle) & SDL_WINDOW_FULLSCREEN, 0u);
+  // Full screen by the window manager, or (with none, as under Xvfb) by the window laid
+  // over the screen: either way the window covers the screen.
+  DisplayMode desktop;
+  ASSERT_EQ(GetDesktopMode(*window, desktop), S_OK);
+  int coverWidth = 0, coverHeight = 0;
+  window->ClientSize(coverWidth, coverHeight);
+  EXPECT_EQ(coverWidth, int(desktop.width));
+  EXPECT_EQ(coverHeight, int(desktop.height));
   const PresentParameters& full = g_pd3dDevice->GetPresentParameters();
   EXPECT_FALSE(full.windowed);
   EXPECT_EQ(full.backBufferWidth, Mode().width);
