@@ -15,6 +15,7 @@
 #include "render/screenshot.h"
 #include "world/autogunner.h"
 #include "world/game.h"
+#include "world/guns.h"
 
 RunOptions g_RunOptions;
 DeviceCounters g_FrameCounters;
@@ -85,7 +86,8 @@ bool ParseRunOptions(std::span<const std::string_view> args, RunOptions& options
   std::string_view demoOnlySwitch;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    const bool takesValue = arg == "--demo" || arg == "--seconds" || arg == "--seed" || arg == "--shot";
+    const bool takesValue =
+        arg == "--demo" || arg == "--seconds" || arg == "--seed" || arg == "--view" || arg == "--shot";
     if (takesValue && i + 1 >= args.size()) {
       error = std::string(arg) + " needs a value";
       return false;
@@ -112,6 +114,14 @@ bool ParseRunOptions(std::span<const std::string_view> args, RunOptions& options
         return false;
       }
       options.seeded = true;
+    } else if (arg == "--view") {
+      // Counted from 1 for the player: 1 the gun sight, 2 the level sight, 3 beside the gun.
+      std::int32_t view = 0;
+      if (!ReadNumber(value, view) || view < 1 || view > 3) {
+        error = "--view: not 1, 2 or 3: " + std::string(value);
+        return false;
+      }
+      options.demoView = view - 1;
     } else if (arg == "--shot") {
       const std::size_t colon = value.find(':');
       DemoShot shot;
@@ -127,7 +137,7 @@ bool ParseRunOptions(std::span<const std::string_view> args, RunOptions& options
       commandLine += arg;
       continue;
     }
-    if (arg == "--seconds" || arg == "--seed" || arg == "--shot") {
+    if (arg == "--seconds" || arg == "--seed" || arg == "--view" || arg == "--shot") {
       demoOnly = true;
       demoOnlySwitch = arg;
     }
@@ -187,6 +197,9 @@ void StartDemo(Window&) {
   // The auto-gunner plays: it aims and fires through the frame's input values, which the
   // shell has just read, before each update of play.
   g_gunner = {};
+  g_Gun.viewIndex = g_RunOptions.demoView;
+  g_Gun.viewBlend = 0;
+  g_Gun.switching = 0;
   if (auto update = g_ShellHooks.updateFrame) {
     g_ShellHooks.updateFrame = [update] {
       if (g_GameState == GS_PLAY) RunAutoGunner(g_gunner, g_Rules.dt > 0 ? g_Rules.dt : kFirstStepSeconds);

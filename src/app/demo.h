@@ -1,6 +1,6 @@
 // The run's long switches and what they do: --stats (draw calls and state changes per frame,
 // printed at exit), --no-pacing (frames as fast as they come), and the demo run
-// `--demo LEVELeMM [--seconds N] [--seed N] [--shot T:FILE]...`, which plays that mission
+// `--demo LEVELeMM [--seconds N] [--seed N] [--view V] [--shot T:FILE]...`, which plays that mission
 // straight away unpaced, takes screenshots of the back buffer at the given times, and ends
 // after N seconds or at the mission's end with one line of frame rates.
 #pragma once
@@ -27,6 +27,7 @@ struct RunOptions {
   double demoSeconds = 60;
   bool seeded = false;
   std::uint32_t seed = 0;
+  std::int32_t demoView = 0;  // the player's view the demo watches through, 0..2
   std::vector<DemoShot> shots;  // in the order given
 };
 extern RunOptions g_RunOptions;
@@ -37,7 +38,7 @@ inline constexpr int kExitBadArguments = 2;
 // become the command line the game reads for its letter switches (so a file name after
 // --shot never sets a display mode). False with the reason in error for a switch that is
 // not understood: an unknown mission, a missing or malformed number, --seconds, --seed or
-// --shot without --demo.
+// --view other than 1, 2 or 3, --seconds, --seed, --view or --shot without --demo.
 bool ParseRunOptions(std::span<const std::string_view> args, RunOptions& options,
                      std::string& commandLine, std::string& error);
 

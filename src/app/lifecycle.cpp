@@ -148,7 +148,8 @@ bool AsksForUsage(int argc, char** argv) {
 int PrintUsage() {
   std::fputs(
       "usage: flakton [m<mode>] [b16|b32] [r<rate>]\n"
-      "       [--stats] [--no-pacing] [--demo LEVELeMM [--seconds N] [--seed N] [--shot T:FILE]...]\n"
+      "       [--stats] [--no-pacing]\n"
+      "       [--demo LEVELeMM [--seconds N] [--seed N] [--view V] [--shot T:FILE]...]\n"
       "  m<mode>   display mode, one digit: 0 640x480, 1 800x600, 2 1024x768, 3 1152x864,\n"
       "            4 1280x1024, 5 1600x1200\n"
       "  b16, b32  colour depth in full screen\n"
@@ -160,6 +161,8 @@ int PrintUsage() {
       "            a key or a click ends it\n"
       "  --seconds N  the demo ends after N seconds (60), or at the mission's end\n"
       "  --seed N  the demo's random numbers start from N\n"
+      "  --view V  the demo is watched through view V: 1 the gun sight (the start),\n"
+      "            2 the level sight without the gun, 3 beside the gun\n"
       "  --shot T:FILE  a PNG of the picture once the demo is T seconds old\n"
       "  -h, --help  this text\n"
       "The switches are kept in FlaktonSetting.dat for later runs.\n",

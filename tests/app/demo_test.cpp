@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/shell_harness.h"
 #include "support/temp_dir.h"
+#include "world/guns.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(RunOptions, TakesTheLongSwitchesOutAndLeavesTheLetterSwitches) {
   std::string commandLine;
   bool ok = false;
   const RunOptions o = Parse({"m2", "--demo", "LEVEL203", "--seconds", "12.5", "--seed", "77", "--shot",
-                              "1.5:frame.png", "b16", "--shot", "3:/tmp/m3b16.png", "--stats"},
+                              "1.5:frame.png", "b16", "--view", "3", "--shot", "3:/tmp/m3b16.png", "--stats"},
                              &commandLine, &ok);
   ASSERT_TRUE(ok);
   // The shot's file name never reaches the letter switches (its m3 and b1 would set the mode).
@@ -47,6 +48,7 @@ TEST(RunOptions, TakesTheLongSwitchesOutAndLeavesTheLetterSwitches) {
   EXPECT_EQ(o.shots[1].file, "/tmp/m3b16.png");
   EXPECT_TRUE(o.stats);
   EXPECT_FALSE(o.unpaced);
+  EXPECT_EQ(o.demoView, 2);  // the third view, beside the gun
 
   const RunOptions plain = Parse({"m1", "--no-pacing"}, &commandLine, &ok);
   ASSERT_TRUE(ok);
@@ -54,6 +56,7 @@ TEST(RunOptions, TakesTheLongSwitchesOutAndLeavesTheLetterSwitches) {
   EXPECT_TRUE(plain.unpaced);
   EXPECT_FALSE(plain.demo);
   EXPECT_DOUBLE_EQ(plain.demoSeconds, 60.0);  // the default
+  EXPECT_EQ(plain.demoView, 0);                // the gun sight
 }
 
 TEST(RunOptions, RefusesWhatItCannotRead) {
@@ -75,6 +78,10 @@ TEST(RunOptions, RefusesWhatItCannotRead) {
       {{"--demo", "LEVEL101", "--shot", "shot.png"}, "--shot: not TIME:FILE: shot.png"},
       {{"--demo", "LEVEL101", "--shot", "2:"}, "--shot: not TIME:FILE: 2:"},
       {{"--demo", "LEVEL101", "--shot", "-1:a.png"}, "--shot: not TIME:FILE: -1:a.png"},
+      {{"--demo", "LEVEL101", "--view", "0"}, "--view: not 1, 2 or 3: 0"},
+      {{"--demo", "LEVEL101", "--view", "4"}, "--view: not 1, 2 or 3: 4"},
+      {{"--demo", "LEVEL101", "--view"}, "--view needs a value"},
+      {{"--view", "2"}, "--view belongs to a demo run"},
       {{"--seconds", "5"}, "--seconds belongs to a demo run"},
       {{"--shot", "1:a.png"}, "--shot belongs to a demo run"},
   };
@@ -122,7 +129,7 @@ TEST(FrameRates, TheDemoAndStatsLines) {
 }
 
 // The demo starts its mission at once, at the title card, without the intro or the menu,
-// and a key from the player ends it through the normal shutdown instead of reaching the
+// watched through the view it was given, and a key from the player ends it through the normal shutdown instead of reaching the
 // game.
 TEST(DemoRun, StartsAtTheMissionTitleAndAKeyEndsIt) {
   test_support::TempDir dir;
@@ -130,6 +137,7 @@ TEST(DemoRun, StartsAtTheMissionTitleAndAKeyEndsIt) {
   g_RunOptions.demo = true;
   g_RunOptions.demoEpisode = 2;
   g_RunOptions.demoMission = 4;
+  g_RunOptions.demoView = 1;
   {
     ShellHarness h(dir.File(kSettingsFileName));
     StartDemo(h.window());
@@ -138,6 +146,7 @@ TEST(DemoRun, StartsAtTheMissionTitleAndAKeyEndsIt) {
     EXPECT_EQ(g_Campaign.episode, 2);
     EXPECT_EQ(g_Campaign.mission, 4);
     EXPECT_EQ(g_pCurrentMenu, nullptr);
+    EXPECT_EQ(g_Gun.viewIndex, 1);
     h.Run(3);
     EXPECT_EQ(g_GameState, GS_MISSION_TITLE);
     h.PostKey(VK_SPACE);
@@ -148,4 +157,5 @@ TEST(DemoRun, StartsAtTheMissionTitleAndAKeyEndsIt) {
     EXPECT_EQ(g_GameState, GS_MISSION_TITLE);  // the key went nowhere else
   }
   g_RunOptions = {};
+  g_Gun.viewIndex = 0;
 }
