@@ -6,6 +6,7 @@
 #include "assets/model_set.h"
 #include "render/camera.h"
 #include "render/hud.h"
+#include "render/weather_draw.h"
 #include "render/world_frame.h"
 #include "world/guns.h"
 #include "world/input_values.h"
@@ -80,6 +81,8 @@ void ConnectWorldFrame() {
   g_WorldFrameHooks.now = [] { return g_AppTimer.GetAbsoluteTime(); };
   g_WorldFrameHooks.episode = [] { return g_bGameInProgress ? g_Campaign.episode : 0; };
   g_WorldFrameHooks.gunPlatform = ReadGunPlatform;
+  g_WorldFrameHooks.grassAndSnow = DrawGrassAndSnow;
+  g_WorldFrameHooks.rain = DrawRain;
   ConnectHud(CurrentHudScene);
   g_WorldFrameHooks.frameRate = [](Device& device) {
     DrawFrameRates(device, g_WorldFrame.lastRenderRate, g_fLastFrameRate, g_WorldFrame.averageRate);

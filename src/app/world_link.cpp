@@ -2,6 +2,7 @@
 // the shell's hooks, and the shell's clock and state behind the world's.
 #include "app/shell_local.h"
 #include "render/display.h"
+#include "render/weather_draw.h"
 #include "render/world_frame.h"
 #include "world/game.h"
 #include "world/hud_state.h"
@@ -9,8 +10,12 @@
 void ConnectWorld() {
   g_ShellHooks.startMission = [](int advance) {
     const HRESULT hr = StartMission(advance);
-    // The suns the mission made get their discs from the texture pack.
-    if (SUCCEEDED(hr) && g_pd3dDevice) CreateSunTextures(*g_pd3dDevice, g_TexturePack);
+    // The suns the mission made get their discs from the texture pack, its grass and snow
+    // their buffers.
+    if (SUCCEEDED(hr) && g_pd3dDevice) {
+      CreateSunTextures(*g_pd3dDevice, g_TexturePack);
+      PrepareWeatherBuffers(*g_pd3dDevice);
+    }
     return hr;
   };
   g_ShellHooks.updateFrame = [] { UpdateFrame(); };
@@ -26,6 +31,7 @@ void ConnectWorld() {
 
 void DisconnectWorld() {
   ReleaseSunTextures();
+  ReleaseWeatherBuffers();
   EndWorld();
   ResetWorldShell();
   g_ShellHooks.startMission = nullptr;
