@@ -51,6 +51,8 @@ struct Display {
   std::unique_ptr<Device> device;
   PresentParameters parameters;  // asked for at creation or the last switch; resets reuse them
   DisplayMode desktop;
+  // While the player resizes the window the restore keeps the size the player gave it.
+  bool followingWindow = false;
 };
 Display g_display;
 
@@ -266,7 +268,7 @@ HRESULT RestoreDisplayObjects() {
   Device* device = g_pd3dDevice;
   if (!device) return E_FAIL;
   // A window that cannot be placed keeps its place; the game runs in it all the same.
-  if (g_display.parameters.windowed)
+  if (g_display.parameters.windowed && !g_display.followingWindow)
     PlaceWindowInWorkArea(*g_display.window, int(kWindowedWidth), int(kWindowedHeight));
 
   RestoreFonts();
@@ -372,7 +374,10 @@ HRESULT ResizeDisplay(std::uint32_t width, std::uint32_t height) {
     g_display.parameters = parameters;
   }
   ResetRenderStateCache();
-  if (FAILED(RestoreDisplayObjects())) return E_FAIL;
+  g_display.followingWindow = true;
+  const HRESULT restored = RestoreDisplayObjects();
+  g_display.followingWindow = false;
+  if (FAILED(restored)) return E_FAIL;
   g_bReady = 1;
   return S_OK;
 }

@@ -201,6 +201,10 @@ TEST_F(GLDisplay, TheWindowsPictureFollowsItsSize) {
     const auto width = std::uint32_t(reported & 0xFFFF), height = std::uint32_t(reported >> 16 & 0xFFFF);
     ASSERT_EQ(ResizeDisplay(width, height), S_OK);
     EXPECT_EQ(g_bReady, 1);
+    int kept = 0, keptHeight = 0;
+    window->ClientSize(kept, keptHeight);
+    EXPECT_EQ(kept, int(width)) << "the window keeps the size the player gave it";
+    EXPECT_EQ(keptHeight, int(height));
     EXPECT_EQ(g_ScreenWidth, width);
     EXPECT_EQ(g_ScreenHeight, height);
     EXPECT_FLOAT_EQ(g_Camera.fieldOfView, kPi / 4);
