@@ -173,6 +173,9 @@ HRESULT StartMission(int advance) {
   ReleaseEnemyModels();
   LoadEnemyModels(kAircraftBodies);
   LoadMissionModels();
+  // The sky layers' meshes, coloured and lowered for this mission (without them the sky
+  // is the clear colour alone).
+  LoadSkyModels();
   // 12.-13. The launcher's rockets and the gun.
   g_pShip->rocketSlots = {};
   if (g_Gun.current == GUN_ROCKETS) LoadLauncherRockets();

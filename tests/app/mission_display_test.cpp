@@ -12,6 +12,7 @@
 #include "app/demo.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "mission/mission.h"
 #include "platform/system.h"
 #include "render/screenshot.h"
 #include "support/temp_dir.h"
@@ -106,6 +107,9 @@ TEST(MissionDisplay, TheWorldComesBackWholeAfterALostDeviceAndModeSwitches) {
   window->Peek(msg, false);
   // Into play, and a moment of it, so aircraft, shots and effects are about.
   ASSERT_TRUE(RunUntil(*window, msg, [] { return g_GameState == GS_PLAY; }));
+  // The mission's clouds came with it.
+  ASSERT_GT(g_MissionInfo.skyLayerCount, 0u);
+  for (std::uint32_t i = 0; i < g_MissionInfo.skyLayerCount; ++i) EXPECT_GE(g_MissionInfo.skyLayers[i].mesh, 0) << i;
   int frames = 0;
   ASSERT_TRUE(RunUntil(*window, msg, [&] { return ++frames > 20; }));
   const ScreenImage before = DrawTheFrameAgain();
