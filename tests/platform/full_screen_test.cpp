@@ -33,6 +33,8 @@ const Screen kScreens[] = {
     {"Wide", 1920, 1080, {240, 0, 1680, 1080}},
 };
 
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
+
 class FullScreen : public ::testing::TestWithParam<Screen> {};
 
 void Pump(Window& window) {
