@@ -118,6 +118,8 @@ void ReadSettings(const std::string& settingsPath, std::string_view commandLine)
   ParseCommandLine(commandLine);
   // A demo run is a benchmark too: it draws as fast as it can.
   g_Settings.paced = g_RunOptions.unpaced || g_RunOptions.demo ? 0 : 1;
+  // Nobody sits at a demo run to click a box away: its messages go to standard error only.
+  if (g_RunOptions.demo) SetMessageBoxesToStderr(true);
 }
 
 HRESULT StartShell(Window& window) {

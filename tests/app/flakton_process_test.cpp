@@ -272,7 +272,9 @@ TEST(FlaktonProcess, ADamagedTexturePackIsAFatalErrorThatNamesTheFile) {
       << game.errors();
 }
 
-// The demo run on the display without sound or input devices: it plays for its seconds,
+// The demo run on the display without sound (no sound driver can open a device) or input
+// devices: the sound's error goes to standard error, not into a box that waits for a
+// click, and the run plays for its seconds,
 // leaves the PNG of its back buffer at each time asked for (one asked for after the end is
 // named as missed), and prints its frame rates and, with --stats, the device's work per
 // frame. The shot's file name carries letters of the display switches, which it must not set.
@@ -280,7 +282,7 @@ TEST(FlaktonProcess, ADemoRunPrintsItsFrameRatesAndTakesItsScreenshots) {
   TempDir dir;
   const std::string shot = dir.File("m3b16.png");
   test_support::SpawnOptions options;
-  options.extraEnv = GameEnvironment();
+  options.extraEnv = GameEnvironment({"ALSOFT_DRIVERS=no-such-driver"});
   options.workingDir = dir.path();
   const test_support::CapturedRun run = test_support::RunCaptured(
       {GameProgram(), "m0", "--demo", "LEVEL101", "--seconds", "2.5", "--seed", "5", "--shot",
@@ -304,6 +306,7 @@ TEST(FlaktonProcess, ADemoRunPrintsItsFrameRatesAndTakesItsScreenshots) {
   EXPECT_EQ(m[7], m[1]);  // every frame of the run presented a picture
   EXPECT_NE(run.err.find("the run ended before the screenshot at 40.00 s (late.png)"), std::string::npos)
       << run.err;
+  EXPECT_NE(run.err.find("Flakor: Error initializing DirectSound.\n"), std::string::npos) << run.err;
 
   // A 640 × 480 PNG: mode 0 of the command line, not mode 3 of the file name.
   const std::vector<unsigned char> png = test_support::ReadFileBytes(shot);
