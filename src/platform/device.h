@@ -596,7 +596,9 @@ struct DeviceCounters {
   std::uint64_t drawCalls = 0;
   std::uint64_t stateChanges = 0;
   std::uint64_t frames = 0;
-  double lastPresentSeconds = 0;  // wall time of the last Present (the swap's wait included)
+  // Wall time the last Present waited for the display: the swap alone where the backend
+  // finishes the frame's drawing first, else the whole call.
+  double lastPresentSeconds = 0;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/device_gl_shaders_local.h"
 #include "platform/device_state_local.h"
 #include "platform/sdl_window_local.h"
 #include "platform/system.h"
+#include "platform/timer.h"
 #include "platform/window.h"
 #include "platform/window_manager_local.h"
 
@@ -121,6 +123,8 @@ class GLTexture final : public MemoryTexture {
                    GLsizei(LevelHeight(level)), 0, f.format, f.type, LevelBytes(level).data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     if (f.opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    // OpenGL keeps the texels; the memory copy comes back only while a level is locked.
+    for (std::uint32_t level = 0; level < levels; ++level) DropLevelBytes(level);
   }
   ~GLTexture() override {
     gl_->MakeCurrent();
@@ -136,6 +140,15 @@ class GLTexture final : public MemoryTexture {
     glBindTexture(GL_TEXTURE_2D, name_);
     glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(LevelWidth(level)),
                     GLsizei(LevelHeight(level)), f.format, f.type, LevelBytes(level).data());
+    DropLevelBytes(level);
+  }
+  void Download(std::uint32_t level, std::span<std::byte> texels) override {
+    gl_->MakeCurrent();
+    GLTextureFormat f = TextureFormatOf(format());
+    glActiveTexture(kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    // Every format's values come back exactly from 8 bits per channel.
+    glGetTexImage(GL_TEXTURE_2D, GLint(level), f.format, f.type, texels.data());
   }
 
  private:
@@ -163,16 +176,15 @@ class GLBuffer final : public Base {
   GLuint name() const { return name_; }
 
  protected:
-  void Upload(std::uint32_t offset, std::uint32_t size, bool discard) override {
+  void Upload(std::uint32_t, std::uint32_t size, bool discard) override {
+    if (size == 0 && !discard) return;
     gl_->MakeCurrent();
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    // A discarded buffer gets fresh storage, so the draws still reading the old contents
-    // never hold up the refill.
-    if (discard)
-      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), this->bytes().data(), usage_);
-    else if (size > 0)
-      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
-                      this->bytes().data() + offset);
+    // Every write gives the buffer fresh storage filled from the memory copy, which holds
+    // all of it: writing into storage that draws of this frame still read would make the
+    // driver finish those draws first (a software rasteriser stops the whole frame for it,
+    // and the sprite batches write behind their own draws many times a frame).
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), this->bytes().data(), usage_);
   }
 
  private:
@@ -280,13 +292,64 @@ std::array<float, 9> NormalMatrix(const Matrix& m) {
 }
 
 struct Uniforms {
-  GLint pretransformed, viewport, depthRange, remapDepth, worldView, projection, normalMatrix;
-  GLint lighting, normalize, localViewer, specular, globalAmbient, material, materialPower,
-      materialSource, lightCount, lightType, lightDiffuse, lightSpecular, lightAmbient,
-      lightPosition, lightDirection, lightAttenuation, lightSpot;
-  GLint vertexFog, rangeFog, fogParams, texGen, texComponents, texTransform, texMatrix;
-  GLint texture0, texture1, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2,
-      textureFactor, flatShading, alphaFunc, alphaRef, fogMode, fogColor;
+  GLint viewport, depthRange, remapDepth, worldView, projection, normalMatrix;
+  GLint globalAmbient, material, materialPower, lightCount, lightType, lightDiffuse,
+      lightSpecular, lightAmbient, lightPosition, lightDirection, lightAttenuation, lightSpot;
+  GLint fogParams, texMatrix;
+  GLint texture0, texture1, textureFactor, alphaRef, fogColor;
+};
+
+// The states a program is compiled for, as the K_ constants of the shaders. Two states
+// that pick the same code give the same key, so the game's few combinations stay few
+// programs.
+enum KeyField : std::uint32_t {
+  kKeyPretransformed, kKeyLighting, kKeyNormalize, kKeyLocalViewer, kKeySpecular,
+  kKeyFlatShading, kKeyAlphaFunc, kKeyVertexFog, kKeyFogMode, kKeyRangeFog,
+  kKeyMaterialSource, kKeyTexGen = kKeyMaterialSource + 4, kKeyTexComponents = kKeyTexGen + 2,
+  kKeyTexTransform = kKeyTexComponents + 2, kKeyColorOp = kKeyTexTransform + 2,
+  kKeyColorArg1 = kKeyColorOp + 2, kKeyColorArg2 = kKeyColorArg1 + 2,
+  kKeyAlphaOp = kKeyColorArg2 + 2, kKeyAlphaArg1 = kKeyAlphaOp + 2,
+  kKeyAlphaArg2 = kKeyAlphaArg1 + 2, kKeyFieldCount = kKeyAlphaArg2 + 2
+};
+using ProgramKey = std::array<std::int32_t, kKeyFieldCount>;
+
+// The constants' names and how many key fields each takes.
+struct KeyConstant {
+  const char* name;
+  std::uint32_t field, count;
+};
+constexpr KeyConstant kKeyConstants[] = {
+    {"K_PRETRANSFORMED", kKeyPretransformed, 1}, {"K_LIGHTING", kKeyLighting, 1},
+    {"K_NORMALIZE", kKeyNormalize, 1},           {"K_LOCAL_VIEWER", kKeyLocalViewer, 1},
+    {"K_SPECULAR", kKeySpecular, 1},             {"K_FLAT_SHADING", kKeyFlatShading, 1},
+    {"K_ALPHA_FUNC", kKeyAlphaFunc, 1},          {"K_VERTEX_FOG", kKeyVertexFog, 1},
+    {"K_FOG_MODE", kKeyFogMode, 1},              {"K_RANGE_FOG", kKeyRangeFog, 1},
+    {"K_MATERIAL_SOURCE", kKeyMaterialSource, 4}, {"K_TEX_GEN", kKeyTexGen, 2},
+    {"K_TEX_COMPONENTS", kKeyTexComponents, 2},  {"K_TEX_TRANSFORM", kKeyTexTransform, 2},
+    {"K_COLOR_OP", kKeyColorOp, 2},              {"K_COLOR_ARG1", kKeyColorArg1, 2},
+    {"K_COLOR_ARG2", kKeyColorArg2, 2},          {"K_ALPHA_OP", kKeyAlphaOp, 2},
+    {"K_ALPHA_ARG1", kKeyAlphaArg1, 2},          {"K_ALPHA_ARG2", kKeyAlphaArg2, 2},
+};
+
+std::string KeyDefines(const ProgramKey& key) {
+  std::string text;
+  for (const KeyConstant& c : kKeyConstants) {
+    text += "#define ";
+    text += c.name;
+    for (std::uint32_t i = 0; i < c.count; ++i) {
+      text += i ? ", " : " ";
+      text += std::to_string(key[c.field + i]);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// One compiled combination: the program and where its uniforms are (-1 for any the
+// compiler found unused).
+struct Program {
+  GLuint name = 0;
+  Uniforms u{};
 };
 
 class GLDevice final : public StateDevice<Device> {
@@ -298,7 +361,7 @@ class GLDevice final : public StateDevice<Device> {
     if (!gl_) return;
     gl_->MakeCurrent();
     DeleteTargets();
-    glDeleteProgram(program_);
+    for (auto& [key, program] : programs_) glDeleteProgram(program.name);
     glDeleteVertexArrays(1, &vao_);
     glDeleteSamplers(GLsizei(samplers_.size()), samplers_.data());
     glDeleteTextures(1, &white_);
@@ -317,7 +380,6 @@ class GLDevice final : public StateDevice<Device> {
         return D3DERR_NOTAVAILABLE;
       }
     }
-    if (!BuildProgram()) return D3DERR_NOTAVAILABLE;
     remapDepth_ = true;
     if (options.useClipControl &&
         (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))) {
@@ -358,6 +420,8 @@ class GLDevice final : public StateDevice<Device> {
     PresentParameters resolved = parameters;
     if (HRESULT reset = DoReset(resolved); FAILED(reset)) return reset;
     Start(resolved, caps_);
+    // The program of the device's first states proves the shaders build here.
+    if (!UseProgram(KeyOf(LayoutOf(state_.fvf)))) return D3DERR_NOTAVAILABLE;
     if (glGetError() != GL_NO_ERROR) return D3DERR_NOTAVAILABLE;
     return S_OK;
   }
@@ -397,7 +461,7 @@ class GLDevice final : public StateDevice<Device> {
 
   HRESULT DoDraw(const DrawRequest& request) override {
     gl_->MakeCurrent();
-    Sync();
+    if (!Sync()) return S_OK;  // no program for these states: nothing is drawn
     GLenum mode = PrimitiveMode(request.type);
     if (!request.indexed) {
       glDrawArrays(mode, GLint(request.startVertex), GLsizei(request.vertexCount));
@@ -438,23 +502,39 @@ class GLDevice final : public StateDevice<Device> {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     bool same = std::uint32_t(width) == parameters_.backBufferWidth &&
                 std::uint32_t(height) == parameters_.backBufferHeight;
-    // A picture of another shape keeps its own, centred between black bars.
+    // A picture of another shape keeps its own, centred between black bars. Only the bars
+    // are cleared: a software rasteriser pays for every pixel it touches.
     GLint x0 = 0, y0 = 0, x1 = width, y1 = height;
+    glClearColor(0, 0, 0, 1);
     if (!same) {
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
       const double bw = parameters_.backBufferWidth, bh = parameters_.backBufferHeight;
       const double scale = std::min(width / bw, height / bh);
       const GLint w = GLint(std::lround(bw * scale)), h = GLint(std::lround(bh * scale));
       x0 = (width - w) / 2, y0 = (height - h) / 2, x1 = x0 + w, y1 = y0 + h;
+      glEnable(GL_SCISSOR_TEST);
+      const GLint bars[4][4] = {{0, 0, width, y0}, {0, y1, width, height - y1},
+                                {0, y0, x0, y1 - y0}, {x1, y0, width - x1, y1 - y0}};
+      for (const auto& bar : bars) {
+        if (bar[2] <= 0 || bar[3] <= 0) continue;
+        glScissor(bar[0], bar[1], bar[2], bar[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glDisable(GL_SCISSOR_TEST);
     }
     glBlitFramebuffer(0, 0, GLint(parameters_.backBufferWidth), GLint(parameters_.backBufferHeight),
                       x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    // The window is opaque whatever the back buffer's alpha says.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The window is opaque whatever the back buffer's alpha says: its alpha is cleared to
+    // one when the window has an alpha channel at all.
+    if (WindowHasAlpha()) {
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The frame is drawn before the swap is timed: with a software rasteriser the drawing
+    // happens in the swap, and the frame limiter must not take it for the display's wait.
+    glFinish();
+    const double swapStart = SystemClock().Now();
     SDL_GL_SwapWindow(screen_);
+    presentWait_ = SystemClock().Now() - swapStart;
     gl_->MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     dirty_ |= kDirtyRenderStates;
@@ -545,6 +625,18 @@ class GLDevice final : public StateDevice<Device> {
   }
 
  private:
+  // With the game's window current: whether its pixels have alpha (asked once).
+  bool WindowHasAlpha() {
+    if (windowAlpha_ < 0) {
+      GLint bits = 0;
+      glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
+                                            GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
+      // A driver that cannot say gets the clear, as before.
+      windowAlpha_ = glGetError() != GL_NO_ERROR || bits > 0 ? 1 : 0;
+    }
+    return windowAlpha_ == 1;
+  }
+
   HRESULT SetScreenMode(const PresentParameters& p) {
     bool fullScreen = (SDL_GetWindowFlags(screen_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (p.windowed) {
@@ -644,10 +736,27 @@ class GLDevice final : public StateDevice<Device> {
     return D3DERR_OUTOFVIDEOMEMORY;
   }
 
-  bool BuildProgram() {
-    auto compile = [](GLenum kind, const char* source) {
+  // Makes the program for the key current, building it the first time; false when it
+  // does not build (that is reported once, and its draws draw nothing).
+  bool UseProgram(const ProgramKey& key) {
+    auto found = programs_.find(key);
+    if (found == programs_.end()) found = programs_.emplace(key, BuildProgram(key)).first;
+    const Program& program = found->second;
+    if (!program.name) return false;
+    if (program.name != current_) {
+      glUseProgram(program.name);
+      current_ = program.name;
+      u_ = program.u;
+    }
+    return true;
+  }
+
+  Program BuildProgram(const ProgramKey& key) {
+    const std::string defines = KeyDefines(key);
+    auto compile = [&](GLenum kind, const char* body) {
       GLuint shader = glCreateShader(kind);
-      glShaderSource(shader, 1, &source, nullptr);
+      const char* sources[] = {kDeviceShaderVersion, defines.c_str(), body};
+      glShaderSource(shader, 3, sources, nullptr);
       glCompileShader(shader);
       GLint ok = 0;
       glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -660,38 +769,34 @@ class GLDevice final : public StateDevice<Device> {
     };
     GLuint vertex = compile(GL_VERTEX_SHADER, kDeviceVertexShader);
     GLuint fragment = compile(GL_FRAGMENT_SHADER, kDeviceFragmentShader);
-    program_ = glCreateProgram();
-    glAttachShader(program_, vertex);
-    glAttachShader(program_, fragment);
-    glLinkProgram(program_);
+    Program program;
+    GLuint name = glCreateProgram();
+    glAttachShader(name, vertex);
+    glAttachShader(name, fragment);
+    glLinkProgram(name);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     GLint linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    glGetProgramiv(name, GL_LINK_STATUS, &linked);
     if (!linked) {
       char log[2048] = {};
-      glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+      glGetProgramInfoLog(name, sizeof log, nullptr, log);
       DebugOutput(std::string("OpenGL device: program: ") + log + "\n");
-      return false;
+      glDeleteProgram(name);
+      return program;
     }
-    glUseProgram(program_);
-    auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
-    Uniforms& u = u_;
-    u.pretransformed = at("uPretransformed");
+    program.name = name;
+    auto at = [&](const char* uniform) { return glGetUniformLocation(name, uniform); };
+    Uniforms& u = program.u;
     u.viewport = at("uViewport");
     u.depthRange = at("uDepthRange");
     u.remapDepth = at("uRemapDepth");
     u.worldView = at("uWorldView");
     u.projection = at("uProjection");
     u.normalMatrix = at("uNormalMatrix");
-    u.lighting = at("uLighting");
-    u.normalize = at("uNormalize");
-    u.localViewer = at("uLocalViewer");
-    u.specular = at("uSpecular");
     u.globalAmbient = at("uGlobalAmbient");
     u.material = at("uMaterial");
     u.materialPower = at("uMaterialPower");
-    u.materialSource = at("uMaterialSource");
     u.lightCount = at("uLightCount");
     u.lightType = at("uLightType");
     u.lightDiffuse = at("uLightDiffuse");
@@ -701,37 +806,100 @@ class GLDevice final : public StateDevice<Device> {
     u.lightDirection = at("uLightDirection");
     u.lightAttenuation = at("uLightAttenuation");
     u.lightSpot = at("uLightSpot");
-    u.vertexFog = at("uVertexFog");
-    u.rangeFog = at("uRangeFog");
     u.fogParams = at("uFogParams");
-    u.texGen = at("uTexGen");
-    u.texComponents = at("uTexComponents");
-    u.texTransform = at("uTexTransform");
     u.texMatrix = at("uTexMatrix");
     u.texture0 = at("uTexture0");
     u.texture1 = at("uTexture1");
-    u.colorOp = at("uColorOp");
-    u.colorArg1 = at("uColorArg1");
-    u.colorArg2 = at("uColorArg2");
-    u.alphaOp = at("uAlphaOp");
-    u.alphaArg1 = at("uAlphaArg1");
-    u.alphaArg2 = at("uAlphaArg2");
     u.textureFactor = at("uTextureFactor");
-    u.flatShading = at("uFlatShading");
-    u.alphaFunc = at("uAlphaFunc");
     u.alphaRef = at("uAlphaRef");
-    u.fogMode = at("uFogMode");
     u.fogColor = at("uFogColor");
+    glUseProgram(name);
     glUniform1i(u.texture0, 0);
     glUniform1i(u.texture1, 1);
-    return true;
+    current_ = name;
+    u_ = u;
+    return program;
   }
 
-  // Brings OpenGL and the program's uniforms up to the device states that changed.
-  void Sync() {
+  // The program key of the current states for vertices of this layout.
+  ProgramKey KeyOf(const VertexLayout& layout) const {
+    ProgramKey k{};
+    const bool pre = layout.pretransformed;
+    k[kKeyPretransformed] = pre;
+    const bool specular = rs(D3DRS_SPECULARENABLE) != 0;
+    k[kKeySpecular] = specular;
+    k[kKeyFlatShading] = rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
+    const std::uint32_t func = rs(D3DRS_ALPHAFUNC);
+    k[kKeyAlphaFunc] = rs(D3DRS_ALPHATESTENABLE) && func >= D3DCMP_NEVER && func < D3DCMP_ALWAYS
+                           ? std::int32_t(func)
+                           : std::int32_t(D3DCMP_ALWAYS);
+    // Fog: per pixel when the table mode asks for it, else per vertex; never on vertices
+    // already in screen space.
+    const std::uint32_t table = rs(D3DRS_FOGTABLEMODE), vertex = rs(D3DRS_FOGVERTEXMODE);
+    const bool fog = rs(D3DRS_FOGENABLE) && !pre && (table != D3DFOG_NONE || vertex != D3DFOG_NONE);
+    k[kKeyVertexFog] = fog && table == D3DFOG_NONE ? std::int32_t(vertex) : 0;
+    k[kKeyFogMode] = !fog ? 0 : table == D3DFOG_NONE ? 1 : std::int32_t(table) + 1;
+
+    bool reflection = false;
+    for (std::uint32_t stage = 0; stage < kShaderStages; ++stage) {
+      const StageStates& s = state_.stageStates[stage];
+      const bool off = s[D3DTSS_COLOROP] == D3DTOP_DISABLE ||
+                       (stage > 0 && state_.stageStates[0][D3DTSS_COLOROP] == D3DTOP_DISABLE);
+      k[kKeyColorOp + stage] = off ? std::int32_t(D3DTOP_DISABLE) : std::int32_t(s[D3DTSS_COLOROP]);
+      if (off) continue;
+      k[kKeyColorArg1 + stage] = std::int32_t(s[D3DTSS_COLORARG1]);
+      k[kKeyColorArg2 + stage] = std::int32_t(s[D3DTSS_COLORARG2]);
+      k[kKeyAlphaOp + stage] = std::int32_t(s[D3DTSS_ALPHAOP]);
+      if (s[D3DTSS_ALPHAOP] != D3DTOP_DISABLE) {
+        k[kKeyAlphaArg1 + stage] = std::int32_t(s[D3DTSS_ALPHAARG1]);
+        k[kKeyAlphaArg2 + stage] = std::int32_t(s[D3DTSS_ALPHAARG2]);
+      }
+      if (pre) continue;
+      const std::uint32_t index = s[D3DTSS_TEXCOORDINDEX];
+      const std::uint32_t set = index & 0xFFFF;
+      k[kKeyTexGen + stage] = std::int32_t(index >> 16 & 3);
+      k[kKeyTexComponents + stage] = set < layout.texSets ? layout.texComponents[set] : 2;
+      k[kKeyTexTransform + stage] =
+          std::int32_t(s[D3DTSS_TEXTURETRANSFORMFLAGS] & (255 | D3DTTFF_PROJECTED));
+      reflection = reflection || k[kKeyTexGen + stage] == 3;
+    }
+    if (pre) return k;
+
+    const bool lighting = rs(D3DRS_LIGHTING) != 0;
+    k[kKeyLighting] = lighting;
+    k[kKeyNormalize] = rs(D3DRS_NORMALIZENORMALS) != 0;
+    k[kKeyRangeFog] = fog && rs(D3DRS_RANGEFOGENABLE) != 0;
+    k[kKeyLocalViewer] = rs(D3DRS_LOCALVIEWER) != 0 && ((lighting && specular) || reflection);
+    if (lighting) {
+      // With vertex colours on, a material colour may come from the vertex instead, when
+      // the vertex has that colour.
+      auto source = [&](std::uint32_t state) {
+        std::uint32_t from = rs(state);
+        if (!rs(D3DRS_COLORVERTEX)) return 0;
+        if (from == D3DMCS_COLOR1 && layout.diffuse >= 0) return 1;
+        if (from == D3DMCS_COLOR2 && layout.specular >= 0) return 2;
+        return 0;
+      };
+      k[kKeyMaterialSource + 0] = source(D3DRS_DIFFUSEMATERIALSOURCE);
+      k[kKeyMaterialSource + 1] = source(D3DRS_AMBIENTMATERIALSOURCE);
+      k[kKeyMaterialSource + 2] = source(D3DRS_SPECULARMATERIALSOURCE);
+      k[kKeyMaterialSource + 3] = source(D3DRS_EMISSIVEMATERIALSOURCE);
+    }
+    return k;
+  }
+
+  // Brings OpenGL and the program's uniforms up to the device states that changed; false
+  // when the states have no program.
+  bool Sync() {
+    layout_ = LayoutOf(state_.fvf);
+    if (dirty_ & (kDirtyRenderStates | kDirtyStageStates | kDirtyVertexInput)) {
+      const GLuint before = current_;
+      if (!UseProgram(KeyOf(layout_))) return false;
+      // Another program holds the uniforms it was last given.
+      if (current_ != before) dirty_ = kDirtyAll;
+    }
     std::uint32_t d = dirty_;
     dirty_ = 0;
-    layout_ = LayoutOf(state_.fvf);
     if (d & (kDirtyRenderStates | kDirtyVertexInput)) SyncRenderStates();
     if (d & (kDirtyRenderStates | kDirtyVertexInput | kDirtyMaterial)) SyncMaterial();
     if (d & kDirtyViewport) SyncViewport();
@@ -740,12 +908,12 @@ class GLDevice final : public StateDevice<Device> {
     if (d & (kDirtyTransforms | kDirtyLights)) SyncLights();
     if (d & (kDirtyStageStates | kDirtyTextures)) SyncStages();
     if (d & (kDirtyVertexInput | kDirtyStageStates)) SyncVertexInput();
+    return true;
   }
 
   std::uint32_t rs(std::uint32_t state) const { return state_.renderStates[state]; }
 
   void SyncRenderStates() {
-    bool pre = layout_.pretransformed;
     if (rs(D3DRS_ZENABLE) != D3DZB_FALSE)
       glEnable(GL_DEPTH_TEST);
     else
@@ -792,26 +960,11 @@ class GLDevice final : public StateDevice<Device> {
     glPointSize(std::isfinite(pointSize) && pointSize >= 1.0f ? pointSize : 1.0f);
 
     const Uniforms& u = u_;
-    glUniform1i(u.pretransformed, pre);
-    glUniform1i(u.lighting, rs(D3DRS_LIGHTING) && !pre);
-    glUniform1i(u.normalize, rs(D3DRS_NORMALIZENORMALS) != 0);
-    glUniform1i(u.localViewer, rs(D3DRS_LOCALVIEWER) != 0);
-    glUniform1i(u.specular, rs(D3DRS_SPECULARENABLE) != 0);
-    glUniform1i(u.flatShading, rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT);
     auto ambient = ColorOf(rs(D3DRS_AMBIENT));
     glUniform4fv(u.globalAmbient, 1, ambient.data());
     auto factor = ColorOf(rs(D3DRS_TEXTUREFACTOR));
     glUniform4fv(u.textureFactor, 1, factor.data());
-    glUniform1i(u.alphaFunc,
-                rs(D3DRS_ALPHATESTENABLE) ? GLint(rs(D3DRS_ALPHAFUNC)) : GLint(D3DCMP_ALWAYS));
     glUniform1f(u.alphaRef, float(rs(D3DRS_ALPHAREF) & 0xFF));
-    // Fog: per pixel when the table mode asks for it, else per vertex; never on vertices
-    // already in screen space.
-    std::uint32_t table = rs(D3DRS_FOGTABLEMODE), vertex = rs(D3DRS_FOGVERTEXMODE);
-    bool fog = rs(D3DRS_FOGENABLE) && !pre && (table != D3DFOG_NONE || vertex != D3DFOG_NONE);
-    glUniform1i(u.vertexFog, fog && table == D3DFOG_NONE ? GLint(vertex) : 0);
-    glUniform1i(u.fogMode, !fog ? 0 : table == D3DFOG_NONE ? 1 : GLint(table) + 1);
-    glUniform1i(u.rangeFog, rs(D3DRS_RANGEFOGENABLE) != 0);
     glUniform3f(u.fogParams, DwordToFloat(rs(D3DRS_FOGSTART)), DwordToFloat(rs(D3DRS_FOGEND)),
                 DwordToFloat(rs(D3DRS_FOGDENSITY)));
     auto fogColor = ColorOf(rs(D3DRS_FOGCOLOR));
@@ -819,18 +972,6 @@ class GLDevice final : public StateDevice<Device> {
   }
 
   void SyncMaterial() {
-    // With vertex colours on, a material colour may come from the vertex instead, when the
-    // vertex has that colour.
-    auto source = [&](std::uint32_t state) {
-      std::uint32_t s = rs(state);
-      if (!rs(D3DRS_COLORVERTEX)) return 0;
-      if (s == D3DMCS_COLOR1 && layout_.diffuse >= 0) return 1;
-      if (s == D3DMCS_COLOR2 && layout_.specular >= 0) return 2;
-      return 0;
-    };
-    glUniform4i(u_.materialSource, source(D3DRS_DIFFUSEMATERIALSOURCE),
-                source(D3DRS_AMBIENTMATERIALSOURCE), source(D3DRS_SPECULARMATERIALSOURCE),
-                source(D3DRS_EMISSIVEMATERIALSOURCE));
     const D3DMATERIAL8& m = state_.material;
     const float colors[16] = {m.Diffuse.r,  m.Diffuse.g,  m.Diffuse.b,  m.Diffuse.a,
                               m.Ambient.r,  m.Ambient.g,  m.Ambient.b,  m.Ambient.a,
@@ -858,20 +999,9 @@ class GLDevice final : public StateDevice<Device> {
     glUniformMatrix4fv(u_.projection, 1, GL_FALSE, &state_.transforms[kProjectionSlot].m[0][0]);
     auto normal = NormalMatrix(worldView);
     glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normal.data());
-    GLint gen[2] = {}, components[2] = {}, transform[2] = {};
     float matrices[32];
-    for (std::uint32_t stage = 0; stage < kShaderStages; ++stage) {
-      const StageStates& s = state_.stageStates[stage];
-      std::uint32_t index = s[D3DTSS_TEXCOORDINDEX];
-      gen[stage] = GLint(index >> 16 & 3);
-      std::uint32_t set = index & 0xFFFF;
-      components[stage] = set < layout_.texSets ? layout_.texComponents[set] : 2;
-      transform[stage] = GLint(s[D3DTSS_TEXTURETRANSFORMFLAGS] & (255 | D3DTTFF_PROJECTED));
+    for (std::uint32_t stage = 0; stage < kShaderStages; ++stage)
       std::memcpy(matrices + 16 * stage, &state_.transforms[kTexture0Slot + stage].m[0][0], 64);
-    }
-    glUniform2iv(u_.texGen, 1, gen);
-    glUniform2iv(u_.texComponents, 1, components);
-    glUniform2iv(u_.texTransform, 1, transform);
     glUniformMatrix4fv(u_.texMatrix, 2, GL_FALSE, matrices);
   }
 
@@ -920,15 +1050,8 @@ class GLDevice final : public StateDevice<Device> {
   }
 
   void SyncStages() {
-    GLint colorOp[2], colorArg1[2], colorArg2[2], alphaOp[2], alphaArg1[2], alphaArg2[2];
     for (std::uint32_t stage = 0; stage < kShaderStages; ++stage) {
       const StageStates& s = state_.stageStates[stage];
-      colorOp[stage] = GLint(s[D3DTSS_COLOROP]);
-      colorArg1[stage] = GLint(s[D3DTSS_COLORARG1]);
-      colorArg2[stage] = GLint(s[D3DTSS_COLORARG2]);
-      alphaOp[stage] = GLint(s[D3DTSS_ALPHAOP]);
-      alphaArg1[stage] = GLint(s[D3DTSS_ALPHAARG1]);
-      alphaArg2[stage] = GLint(s[D3DTSS_ALPHAARG2]);
       GLuint sampler = samplers_[stage];
       glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
                           s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
@@ -945,12 +1068,6 @@ class GLDevice final : public StateDevice<Device> {
       auto* texture = static_cast<GLTexture*>(state_.textures[stage].get());
       glBindTexture(GL_TEXTURE_2D, texture ? texture->name() : white_);
     }
-    glUniform2iv(u_.colorOp, 1, colorOp);
-    glUniform2iv(u_.colorArg1, 1, colorArg1);
-    glUniform2iv(u_.colorArg2, 1, colorArg2);
-    glUniform2iv(u_.alphaOp, 1, alphaOp);
-    glUniform2iv(u_.alphaArg1, 1, alphaArg1);
-    glUniform2iv(u_.alphaArg2, 1, alphaArg2);
   }
 
   void SyncVertexInput() {
@@ -985,13 +1102,16 @@ class GLDevice final : public StateDevice<Device> {
 
   SDL_Window* screen_;
   std::shared_ptr<GLContext> gl_;
-  GLuint program_ = 0, vao_ = 0, fbo_ = 0, color_ = 0, depth_ = 0, white_ = 0;
+  std::map<ProgramKey, Program> programs_;
+  GLuint current_ = 0;  // the program in use
+  GLuint vao_ = 0, fbo_ = 0, color_ = 0, depth_ = 0, white_ = 0;
   std::array<GLuint, kShaderStages> samplers_{};
   bool remapDepth_ = true;
   int swapInterval_ = -1;
   // Full screen drawn by a window laid over the screen, and where that window was before.
   bool covering_ = false;
   SDL_Rect windowedPlace_{};
+  int windowAlpha_ = -1;  // -1 not asked yet
   Uniforms u_{};
   VertexLayout layout_;
 };

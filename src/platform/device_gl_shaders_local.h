@@ -1,12 +1,16 @@
-// Inside the platform layer only: the one shader program of the OpenGL device. It does
-// what the fixed-function pipeline did, steered by uniforms that mirror the device states:
-// transform, per-vertex lighting, vertex fog and texture coordinate generation in the
-// vertex shader; two texture stages, specular add, alpha test and fog in the fragment
-// shader. Blending, depth and culling stay with OpenGL's own fixed stages.
+// Inside the platform layer only: the shader program of the OpenGL device. It does what
+// the fixed-function pipeline did: transform, per-vertex lighting, vertex fog and texture
+// coordinate generation in the vertex shader; two texture stages, specular add, alpha test
+// and fog in the fragment shader. Blending, depth and culling stay with OpenGL's own fixed
+// stages. The states that choose what runs (the K_ names, the stage operations, fog and
+// lighting switches) are constants defined in front of the source, one program for each
+// combination the game uses, so a software rasteriser runs only the code a draw needs;
+// colours, matrices, lights and fog distances are uniforms.
 #pragma once
 
-inline constexpr const char* kDeviceVertexShader = R"glsl(#version 330 core
-layout(location = 0) in vec4 aPosition;
+inline constexpr const char* kDeviceShaderVersion = "#version 330 core\n";
+
+inline constexpr const char* kDeviceVertexShader = R"glsl(layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;   // white when the vertex has none
 layout(location = 3) in vec4 aSpecular;  // black when the vertex has none
@@ -15,7 +19,7 @@ layout(location = 5) in vec4 aTexCoord1;  // the set stage 1 reads
 
 const int kMaxLights = 16;
 
-uniform bool uPretransformed;
+const bool kPretransformed = K_PRETRANSFORMED != 0;
 uniform vec4 uViewport;     // x, y, width, height in pixels
 uniform vec2 uDepthRange;   // viewport MinZ, MaxZ
 uniform bool uRemapDepth;   // no clip control: clip z 0..w goes to OpenGL's -w..w
@@ -23,14 +27,16 @@ uniform mat4 uWorldView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
 
-uniform bool uLighting;
-uniform bool uNormalize;
-uniform bool uLocalViewer;
-uniform bool uSpecular;  // D3DRS_SPECULARENABLE: lit specular, added after the stages
+const bool kLighting = K_LIGHTING != 0;
+const bool kNormalize = K_NORMALIZE != 0;
+const bool kLocalViewer = K_LOCAL_VIEWER != 0;
+// D3DRS_SPECULARENABLE: lit specular, added after the stages.
+const bool kSpecular = K_SPECULAR != 0;
 uniform vec4 uGlobalAmbient;
 uniform vec4 uMaterial[4];      // diffuse, ambient, specular, emissive
 uniform float uMaterialPower;
-uniform ivec4 uMaterialSource;  // the same order: 0 material, 1 vertex diffuse, 2 vertex specular
+// The same order: 0 material, 1 vertex diffuse, 2 vertex specular.
+const ivec4 kMaterialSource = ivec4(K_MATERIAL_SOURCE);
 uniform int uLightCount;
 uniform int uLightType[kMaxLights];
 uniform vec4 uLightDiffuse[kMaxLights];
@@ -41,14 +47,16 @@ uniform vec3 uLightDirection[kMaxLights];    // view space, unit, the way the li
 uniform vec4 uLightAttenuation[kMaxLights];  // a0, a1, a2, range
 uniform vec3 uLightSpot[kMaxLights];         // cos(theta / 2), cos(phi / 2), falloff
 
-uniform int uVertexFog;   // D3DFOG_* computed per vertex, 0 none
-uniform bool uRangeFog;
+const int kVertexFog = K_VERTEX_FOG;   // D3DFOG_* computed per vertex, 0 none
+const bool kRangeFog = K_RANGE_FOG != 0;
 uniform vec3 uFogParams;  // start, end, density
 
-uniform ivec2 uTexGen;         // per stage: 0 the vertex's set, 1 camera-space normal,
-                               // 2 camera-space position, 3 camera-space reflection
-uniform ivec2 uTexComponents;  // floats in the stage's coordinate set
-uniform ivec2 uTexTransform;   // D3DTSS_TEXTURETRANSFORMFLAGS per stage
+// Per stage: 0 the vertex's set, 1 camera-space normal, 2 camera-space position, 3
+// camera-space reflection; the floats in the stage's coordinate set; its
+// D3DTSS_TEXTURETRANSFORMFLAGS.
+const ivec2 kTexGen = ivec2(K_TEX_GEN);
+const ivec2 kTexComponents = ivec2(K_TEX_COMPONENTS);
+const ivec2 kTexTransform = ivec2(K_TEX_TRANSFORM);
 uniform mat4 uTexMatrix[2];
 
 out vec4 vDiffuse;
@@ -61,7 +69,7 @@ out float vFog;       // 1 unfogged .. 0 all fog colour
 out float vEyeDepth;
 
 vec4 MaterialColor(int which) {
-  int source = uMaterialSource[which];
+  int source = kMaterialSource[which];
   if (source == 1) return aDiffuse;
   if (source == 2) return aSpecular;
   return uMaterial[which];
@@ -76,19 +84,19 @@ vec4 Padded(vec4 raw, int components) {
 }
 
 vec4 StageCoord(int stage, vec4 raw, vec3 eye, vec3 normal) {
-  int gen = uTexGen[stage];
+  int gen = kTexGen[stage];
   vec4 c;
   if (gen == 1) {
     c = vec4(normal, 1.0);
   } else if (gen == 2) {
     c = vec4(eye, 1.0);
   } else if (gen == 3) {
-    vec3 incident = uLocalViewer ? normalize(eye) : vec3(0.0, 0.0, 1.0);
+    vec3 incident = kLocalViewer ? normalize(eye) : vec3(0.0, 0.0, 1.0);
     c = vec4(reflect(incident, normal), 1.0);
   } else {
-    c = Padded(raw, uTexComponents[stage]);
+    c = Padded(raw, kTexComponents[stage]);
   }
-  int flags = uTexTransform[stage];
+  int flags = kTexTransform[stage];
   int count = flags & 255;
   if (count == 0) return vec4(c.xy, 0.0, 1.0);
   vec4 r = uTexMatrix[stage] * c;
@@ -126,8 +134,8 @@ void Lighting(vec3 eye, vec3 normal, out vec4 diffuse, out vec4 specular) {
     float ndotl = dot(normal, toLight);
     if (ndotl > 0.0) {
       lit += uLightDiffuse[i].rgb * (ndotl * attenuation);
-      if (uSpecular && uMaterialPower > 0.0) {
-        vec3 toViewer = uLocalViewer ? normalize(-eye) : vec3(0.0, 0.0, -1.0);
+      if (kSpecular && uMaterialPower > 0.0) {
+        vec3 toViewer = kLocalViewer ? normalize(-eye) : vec3(0.0, 0.0, -1.0);
         float ndoth = max(dot(normal, normalize(toViewer + toLight)), 0.0);
         shine += uLightSpecular[i].rgb * (pow(ndoth, uMaterialPower) * attenuation);
       }
@@ -138,14 +146,14 @@ void Lighting(vec3 eye, vec3 normal, out vec4 diffuse, out vec4 specular) {
 }
 
 float VertexFog(vec3 eye) {
-  float d = uRangeFog ? length(eye) : eye.z;
+  float d = kRangeFog ? length(eye) : eye.z;
   float f = 1.0;
-  if (uVertexFog == 3) {
+  if (kVertexFog == 3) {
     float span = uFogParams.y - uFogParams.x;
     f = span != 0.0 ? (uFogParams.y - d) / span : (d < uFogParams.y ? 1.0 : 0.0);
-  } else if (uVertexFog == 1) {
+  } else if (kVertexFog == 1) {
     f = exp(-uFogParams.z * d);
-  } else if (uVertexFog == 2) {
+  } else if (kVertexFog == 2) {
     f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
   }
   return clamp(f, 0.0, 1.0);
@@ -154,7 +162,7 @@ float VertexFog(vec3 eye) {
 void main() {
   vec4 diffuse = aDiffuse;
   vec4 specular = aSpecular;
-  if (uPretransformed) {
+  if (kPretransformed) {
     // Screen pixels whose integer coordinates are pixel centres, depth as given.
     float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = vec2((aPosition.x + 0.5 - uViewport.x) * 2.0 / uViewport.z - 1.0,
@@ -175,12 +183,12 @@ void main() {
     if (uRemapDepth) clip.z = 2.0 * clip.z - clip.w;
     gl_Position = clip;
     vec3 normal = uNormalMatrix * aNormal;
-    if (uNormalize && dot(normal, normal) > 0.0) normal = normalize(normal);
-    if (uLighting) Lighting(eye.xyz, normal, diffuse, specular);
+    if (kNormalize && dot(normal, normal) > 0.0) normal = normalize(normal);
+    if (kLighting) Lighting(eye.xyz, normal, diffuse, specular);
     vTexCoord0 = StageCoord(0, aTexCoord0, eye.xyz, normal);
     vTexCoord1 = StageCoord(1, aTexCoord1, eye.xyz, normal);
     vFog = VertexFog(eye.xyz);
-    vEyeDepth = uRangeFog ? length(eye.xyz) : eye.z;
+    vEyeDepth = kRangeFog ? length(eye.xyz) : eye.z;
   }
   vDiffuse = diffuse;
   vDiffuseFlat = diffuse;
@@ -189,8 +197,7 @@ void main() {
 }
 )glsl";
 
-inline constexpr const char* kDeviceFragmentShader = R"glsl(#version 330 core
-in vec4 vDiffuse;
+inline constexpr const char* kDeviceFragmentShader = R"glsl(in vec4 vDiffuse;
 flat in vec4 vDiffuseFlat;
 in vec4 vSpecular;
 flat in vec4 vSpecularFlat;
@@ -202,14 +209,16 @@ out vec4 fragColor;
 
 uniform sampler2D uTexture0;  // opaque white when the stage has no texture
 uniform sampler2D uTexture1;
-uniform ivec2 uColorOp, uColorArg1, uColorArg2;  // D3DTOP_* and D3DTA_* per stage
-uniform ivec2 uAlphaOp, uAlphaArg1, uAlphaArg2;
+const ivec2 kColorOp = ivec2(K_COLOR_OP), kColorArg1 = ivec2(K_COLOR_ARG1),
+            kColorArg2 = ivec2(K_COLOR_ARG2);  // D3DTOP_* and D3DTA_* per stage
+const ivec2 kAlphaOp = ivec2(K_ALPHA_OP), kAlphaArg1 = ivec2(K_ALPHA_ARG1),
+            kAlphaArg2 = ivec2(K_ALPHA_ARG2);
 uniform vec4 uTextureFactor;
-uniform bool uFlatShading;
-uniform bool uSpecular;
-uniform int uAlphaFunc;  // D3DCMP_*; always when the test is off
+const bool kFlatShading = K_FLAT_SHADING != 0;
+const bool kSpecular = K_SPECULAR != 0;
+const int kAlphaFunc = K_ALPHA_FUNC;  // D3DCMP_*; always when the test is off
 uniform float uAlphaRef;  // 0..255
-uniform int uFogMode;     // 0 none, 1 the vertex's factor, else D3DFOG_* + 1 per pixel
+const int kFogMode = K_FOG_MODE;     // 0 none, 1 the vertex's factor, else D3DFOG_* + 1 per pixel
 uniform vec3 uFogParams;  // start, end, density
 uniform vec3 uFogColor;
 
@@ -245,24 +254,24 @@ vec4 Combine(int op, vec4 a, vec4 b, vec4 current, vec4 diffuse, vec4 tex) {
 }
 
 vec4 Stage(int i, vec4 current, vec4 diffuse, vec4 specular, vec4 tex) {
-  vec4 color = Combine(uColorOp[i], Argument(uColorArg1[i], current, diffuse, specular, tex),
-                       Argument(uColorArg2[i], current, diffuse, specular, tex), current, diffuse, tex);
+  vec4 color = Combine(kColorOp[i], Argument(kColorArg1[i], current, diffuse, specular, tex),
+                       Argument(kColorArg2[i], current, diffuse, specular, tex), current, diffuse, tex);
   float alpha = current.a;
-  if (uAlphaOp[i] != 1)
-    alpha = Combine(uAlphaOp[i], Argument(uAlphaArg1[i], current, diffuse, specular, tex),
-                    Argument(uAlphaArg2[i], current, diffuse, specular, tex), current, diffuse, tex).a;
+  if (kAlphaOp[i] != 1)
+    alpha = Combine(kAlphaOp[i], Argument(kAlphaArg1[i], current, diffuse, specular, tex),
+                    Argument(kAlphaArg2[i], current, diffuse, specular, tex), current, diffuse, tex).a;
   return clamp(vec4(color.rgb, alpha), 0.0, 1.0);
 }
 
 bool AlphaPasses(float alpha) {
   float a = floor(alpha * 255.0 + 0.5);
-  if (uAlphaFunc == 1) return false;
-  if (uAlphaFunc == 2) return a < uAlphaRef;
-  if (uAlphaFunc == 3) return a == uAlphaRef;
-  if (uAlphaFunc == 4) return a <= uAlphaRef;
-  if (uAlphaFunc == 5) return a > uAlphaRef;
-  if (uAlphaFunc == 6) return a != uAlphaRef;
-  if (uAlphaFunc == 7) return a >= uAlphaRef;
+  if (kAlphaFunc == 1) return false;
+  if (kAlphaFunc == 2) return a < uAlphaRef;
+  if (kAlphaFunc == 3) return a == uAlphaRef;
+  if (kAlphaFunc == 4) return a <= uAlphaRef;
+  if (kAlphaFunc == 5) return a > uAlphaRef;
+  if (kAlphaFunc == 6) return a != uAlphaRef;
+  if (kAlphaFunc == 7) return a >= uAlphaRef;
   return true;
 }
 
@@ -276,18 +285,18 @@ float PixelFog(int mode, float d) {
 }
 
 void main() {
-  vec4 diffuse = uFlatShading ? vDiffuseFlat : vDiffuse;
-  vec4 specular = uFlatShading ? vSpecularFlat : vSpecular;
+  vec4 diffuse = kFlatShading ? vDiffuseFlat : vDiffuse;
+  vec4 specular = kFlatShading ? vSpecularFlat : vSpecular;
   vec4 current = diffuse;
-  if (uColorOp[0] != 1) {
+  if (kColorOp[0] != 1) {
     current = Stage(0, current, diffuse, specular, texture(uTexture0, vTexCoord0.xy / vTexCoord0.w));
-    if (uColorOp[1] != 1)
+    if (kColorOp[1] != 1)
       current = Stage(1, current, diffuse, specular, texture(uTexture1, vTexCoord1.xy / vTexCoord1.w));
   }
-  if (uSpecular) current.rgb = min(current.rgb + specular.rgb, vec3(1.0));
+  if (kSpecular) current.rgb = min(current.rgb + specular.rgb, vec3(1.0));
   if (!AlphaPasses(current.a)) discard;
-  if (uFogMode != 0) {
-    float f = uFogMode == 1 ? vFog : clamp(PixelFog(uFogMode - 1, vEyeDepth), 0.0, 1.0);
+  if (kFogMode != 0) {
+    float f = kFogMode == 1 ? vFog : clamp(PixelFog(kFogMode - 1, vEyeDepth), 0.0, 1.0);
     current.rgb = mix(uFogColor, current.rgb, f);
   }
   fragColor = current;

@@ -180,11 +180,23 @@ HRESULT MemoryTexture::GetLevelDesc(std::uint32_t level, SurfaceDesc& desc) cons
 HRESULT MemoryTexture::LockRect(std::uint32_t level, LockedRect& locked, std::uint32_t flags) {
   if (level >= levels_.size() || levels_[level].locked) return D3DERR_INVALIDCALL;
   Level& l = levels_[level];
+  if (l.dropped) {
+    l.bytes.resize(std::size_t(l.width) * l.height * FormatBytesPerPixel(format_));
+    Download(level, l.bytes);
+    l.dropped = false;
+  }
   l.locked = true;
   l.readOnly = (flags & D3DLOCK_READONLY) != 0;
   locked.pitch = int(l.width * FormatBytesPerPixel(format_));
   locked.bits = l.bytes.data();
   return S_OK;
+}
+
+void MemoryTexture::DropLevelBytes(std::uint32_t level) {
+  Level& l = levels_[level];
+  if (l.locked) return;
+  std::vector<std::byte>().swap(l.bytes);
+  l.dropped = true;
 }
 
 HRESULT MemoryTexture::UnlockRect(std::uint32_t level) {
@@ -386,8 +398,9 @@ HRESULT StateDevice<I>::Present() {
     if (!ScreenAvailable()) cooperative_ = D3DERR_DEVICELOST;
     if (cooperative_ != S_OK) return D3DERR_DEVICELOST;
     const double start = SystemClock().Now();
+    presentWait_ = -1;
     const HRESULT hr = DoPresent();
-    counters_.lastPresentSeconds = SystemClock().Now() - start;
+    counters_.lastPresentSeconds = presentWait_ >= 0 ? presentWait_ : SystemClock().Now() - start;
     return hr;
   }, &counters_.frames);
 }

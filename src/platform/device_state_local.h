@@ -103,6 +103,10 @@ class MemoryTexture : public Texture {
  protected:
   // The level's texels changed.
   virtual void Upload(std::uint32_t) {}
+  // A backend that holds the texels itself lets the memory copy of a level go
+  // (DropLevelBytes) and gives the texels back here when the level is locked again.
+  virtual void Download(std::uint32_t, std::span<std::byte>) {}
+  void DropLevelBytes(std::uint32_t level);
 
  private:
   struct Level {
@@ -110,6 +114,7 @@ class MemoryTexture : public Texture {
     std::vector<std::byte> bytes;
     bool locked = false;
     bool readOnly = false;
+    bool dropped = false;  // the bytes are the backend's only
   };
   std::uint64_t device_;
   std::uint32_t usage_, format_;
@@ -291,6 +296,9 @@ class StateDevice : public Interface {
   virtual HRESULT DoClear(std::uint32_t flags, std::uint32_t color, float z) = 0;
   virtual HRESULT DoDraw(const DrawRequest& request) = 0;
   virtual HRESULT DoPresent() = 0;
+  // The seconds the last DoPresent waited for the display, for a backend that can tell
+  // that wait apart from finishing the frame's drawing; below 0: the whole call counts.
+  double presentWait_ = -1;
   // Rebuilds the back buffer for the parameters, filling in a window's size.
   virtual HRESULT DoReset(PresentParameters& parameters) = 0;
   virtual std::shared_ptr<MemoryTexture> MakeTexture(std::uint32_t id, std::uint32_t pool,
