@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <vector>
 
@@ -55,9 +56,9 @@ std::vector<Window> Named(Display* display, const std::string& title, pid_t pid)
 // has just gone is no failure of ours.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-Display* OpenDisplay() {
+Display* OpenDisplay(const char* name = nullptr) {
   XSetErrorHandler(IgnoreErrors);
-  return XOpenDisplay(nullptr);
+  return XOpenDisplay(name);
 }
 
 }  // namespace
@@ -89,4 +90,45 @@ bool CloseXWindow(const std::string& title, pid_t pid) {
   XFlush(display);
   XCloseDisplay(display);
   return !windows.empty();
+}
+
+unsigned long FindXWindow(const std::string& displayName, const std::string& title, pid_t pid) {
+  Display* display = OpenDisplay(displayName.c_str());
+  if (!display) return 0;
+  const std::vector<Window> windows = Named(display, title, pid);
+  XCloseDisplay(display);
+  return windows.empty() ? 0 : windows.front();
+}
+
+bool FocusXWindow(const std::string& displayName, unsigned long window) {
+  Display* display = OpenDisplay(displayName.c_str());
+  if (!display) return false;
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus == window;
+}
+
+XPicture GrabXWindow(const std::string& displayName, unsigned long window) {
+  XPicture picture;
+  Display* display = OpenDisplay(displayName.c_str());
+  if (!display) return picture;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+    if (XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap)) {
+      picture.width = attributes.width;
+      picture.height = attributes.height;
+      picture.pixels.reserve(std::size_t(picture.width) * std::size_t(picture.height));
+      for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+          picture.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
+      XDestroyImage(image);
+    }
+  }
+  XCloseDisplay(display);
+  return picture;
 }
