@@ -6,6 +6,7 @@
 // Every step waits on something seen: the window, a new picture (frames drawn after the
 // key), a picture unlike the one before (a new screen), a file. The times allowed are
 // generous; on an idle machine a session takes a few seconds plus the mission's loading.
+// FLAK_SESSION_TRACE=1 prints when each step saw what it waited for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -162,6 +163,7 @@ class Session {
       const XPicture now = Picture();
       if (!now.pixels.empty() && seen(now)) {
         last_ = now;
+        if (std::getenv("FLAK_SESSION_TRACE")) std::fprintf(stderr, "%8.2f %s\n", std::chrono::duration<double>(SteadyClock::now() - born_).count(), what.c_str());
         return ::testing::AssertionSuccess();
       }
       if (!game_.running()) return ::testing::AssertionFailure() << "the game ended before " << what << ": " << game_.errors();
@@ -238,6 +240,7 @@ class Session {
   Game game_;
   unsigned long window_ = 0;
   XPicture last_;
+  SteadyClock::time_point born_ = SteadyClock::now();
 };
 
 // ---- the files -------------------------------------------------------------------------
@@ -324,15 +327,19 @@ std::string ListHiScores(const std::string& path) {
 
 // The last mission of the episode as the data ships it, but with every aircraft in the air
 // from the start: one nuke then ends it (the real one keeps some on the ground for minutes).
-void WriteShortLastMission(const std::string& dir, int episode) {
+// Its level bonus, which winning it adds.
+int WriteShortLastMission(const std::string& dir, int episode) {
   const int mission = kEpisodes[std::size_t(episode - 1)].missionCount;
   const std::string name = MissionScriptName(episode, mission);
   const std::string script = test_support::ReadFileText(std::string(FLAK_SOURCE_DIR) + "/data/missions/" + name + ".txt");
-  ASSERT_FALSE(script.empty()) << name;
+  EXPECT_FALSE(script.empty()) << name;
   const std::string allAtOnce = std::regex_replace(script, std::regex(R"((\bbirth[ \t]+)[^\r\n]*)"), "$1STARTUP");
-  ASSERT_NE(allAtOnce, script);
+  EXPECT_NE(allAtOnce, script);
   const PackScript scripts[] = {{name, allAtOnce}};
-  ASSERT_EQ(BuildLevelPack(dir + "/" + kMissionPackName, scripts), S_OK);
+  EXPECT_EQ(BuildLevelPack(dir + "/" + kMissionPackName, scripts), S_OK);
+  std::smatch bonus;
+  EXPECT_TRUE(std::regex_search(script, bonus, std::regex(R"(bonusscores\s*\{\s*([0-9]+))"))) << name;
+  return bonus.empty() ? 0 : std::stoi(bonus[1]);
 }
 
 bool HaveTools() { return Installed(kXvfb) && Installed(kXdotool); }
@@ -366,7 +373,8 @@ TEST(PlayerSession, NewGameThePauseMenuAndOut) {
   ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) < 0.5; }, "briefing"));
 
   // Play: the briefing goes, the gun fires for a while as the mission runs.
-  ASSERT_TRUE(s.PressForNewScreen("Return", "mission in play"));
+  ASSERT_TRUE(s.Keys({"Return"}));
+  ASSERT_TRUE(s.WaitFrames(1, "mission in play"));  // the world moves again
   ASSERT_TRUE(s.Hold("space", true));
   const auto playStart = SteadyClock::now();
   ASSERT_TRUE(s.WaitFrames(20, "frames of play"));
@@ -426,7 +434,7 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
   const int lastMission = kEpisodes[std::size_t(c.episode - 1)].missionCount;
   TempDir dir;
   test_support::WriteFileBytes(dir.File(kSettingsFileName), WindowedSettings(1));
-  WriteShortLastMission(dir.path(), c.episode);
+  const int levelBonus = WriteShortLastMission(dir.path(), c.episode);
   // The save to play from, and another episode's, which nothing here may change.
   std::vector<std::uint8_t> saves(kSaveFileBytes, 0);
   PutSave(saves, c.slot, std::uint32_t(c.episode), std::uint32_t(lastMission), 1, 25000, kSeedSaveTime);
@@ -438,9 +446,9 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
   Session s(display.name(), dir.path());
   ASSERT_TRUE(s.Open());
   ASSERT_TRUE(s.PressForNewScreen("space", "main menu"));
-  const XPicture menuPage = s.Picture();
   ASSERT_TRUE(s.Press("Down"));    // "Load Game"
   ASSERT_TRUE(s.Press("Return"));
+  const XPicture listPage = s.Picture();  // a page of rows, as the high scores are shown
   // Down from the first row; Up from the first goes round to Back and then the last rows.
   const int downs = c.slot <= 10 ? c.slot : 0, ups = c.slot <= 10 ? 0 : kSaveSlots + 1 - c.slot;
   for (int i = 0; i < downs; ++i) ASSERT_TRUE(s.Press("Down"));
@@ -449,16 +457,18 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
   ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title"));
   // The world behind the briefing stands still until a key.
   ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) < 0.5; }, "briefing"));
-  ASSERT_TRUE(s.PressForNewScreen("Return", "mission in play"));
-  ASSERT_TRUE(s.WaitFrames(3, "frames of play"));
+  ASSERT_TRUE(s.Keys({"Return"}));
+  ASSERT_TRUE(s.WaitFrames(3, "mission in play"));  // the world moves again
 
   // FKNUKE: every aircraft in the air falls, without points, and 10000 points go.
   ASSERT_TRUE(s.Keys({"f", "k", "n", "u", "k", "e"}));
   // The mission is won after its countdown; a key (Shift types nothing) goes on from
   // "Mission completed" to the episode's end and from there to the high-score page.
   const auto end = SteadyClock::now() + std::chrono::duration<double>(kStepSeconds);
-  while (ChangedShare(menuPage, s.Picture()) > kSameScreen) {
-    ASSERT_LT(SteadyClock::now(), end) << "no high-score page after the mission";
+  while (ChangedShare(listPage, s.Picture()) > kSameScreen) {
+    if (SteadyClock::now() > end) KeepPicture(s.Picture());
+    ASSERT_LT(SteadyClock::now(), end) << "no high-score page after the mission (the last picture: "
+                                       << kFailurePicture << ")";
     ASSERT_TRUE(s.Press("shift"));
   }
   ASSERT_TRUE(s.Type("Ace Gunner"));
@@ -469,9 +479,11 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
   ASSERT_TRUE(s.Keys({"Return"}));
   EXPECT_EQ(s.WaitForExit(), 0) << s.game().errors();
 
+  // The save's 25000, less the nuke's 10000, and the level bonus (no shot, no other bonus).
+  const std::string score = std::to_string(25000 - 10000 + levelBonus);
   std::string expected;
   for (int k = 1; k <= 4; ++k)
-    expected += "Episode" + std::to_string(k) + (k == c.episode ? "|1|15000|1|Ace Gunner\n" : "|0\n");
+    expected += "Episode" + std::to_string(k) + (k == c.episode ? "|1|" + score + "|1|Ace Gunner\n" : "|0\n");
   EXPECT_EQ(ListHiScores(dir.File("hiscore.dat")), expected);
   // The episode is over, so leaving kept no save: the file is as it was.
   EXPECT_EQ(test_support::ReadFileBytes(dir.File(kSaveFileName)), saves);
