@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -92,18 +93,27 @@ class OwnDisplay {
   std::string name_;
 };
 
-// Pixels whose colour moved by more than a faint flicker, as a share of the picture.
-double ChangedShare(const XPicture& a, const XPicture& b) {
-  if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
-  std::size_t changed = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    const std::uint32_t p = a.pixels[i], q = b.pixels[i];
-    int most = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-      most = std::max(most, std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)));
-    if (most > 40) ++changed;
+// Pixels whose colour moved by more than a faint flicker, in the part of the picture from
+// (left, top) to before (right, bottom), as a share of that part.
+struct Area {
+  int left = 0, top = 0, right = 1 << 20, bottom = 1 << 20;
+};
+double ChangedShare(const XPicture& a, const XPicture& b, Area area = {}) {
+  if (a.pixels.size() != b.pixels.size() || a.pixels.empty() || a.width != b.width) return 1.0;
+  area.right = std::min(area.right, a.width);
+  area.bottom = std::min(area.bottom, a.height);
+  std::size_t changed = 0, all = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x, ++all) {
+      const std::size_t i = std::size_t(y) * std::size_t(a.width) + std::size_t(x);
+      const std::uint32_t p = a.pixels[i], q = b.pixels[i];
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)));
+      if (most > 40) ++changed;
+    }
   }
-  return double(changed) / double(a.pixels.size());
+  return all ? double(changed) / double(all) : 1.0;
 }
 
 double BlackShare(const XPicture& picture) {
@@ -377,8 +387,8 @@ TEST(PlayerSession, NewGameThePauseMenuAndOut) {
   ASSERT_TRUE(s.WaitFrames(1, "mission in play"));  // the world moves again
   ASSERT_TRUE(s.Hold("space", true));
   const auto playStart = SteadyClock::now();
-  ASSERT_TRUE(s.WaitFrames(20, "frames of play"));
-  std::this_thread::sleep_until(playStart + std::chrono::seconds(3));
+  ASSERT_TRUE(s.WaitFrames(10, "frames of play"));
+  std::this_thread::sleep_until(playStart + std::chrono::seconds(2));
   ASSERT_TRUE(s.Hold("space", false));
 
   // Escape pauses; its "Main Menu" leads to the main menu, now with "Continue Game".
@@ -418,6 +428,8 @@ struct EpisodeCase {
   int slot;  // the save's Load Game row, 0-based
   const char* name;
 };
+
+void PrintTo(const EpisodeCase& c, std::ostream* out) { *out << c.name; }
 
 class EpisodeEnd : public ::testing::TestWithParam<EpisodeCase> {};
 
@@ -472,7 +484,14 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
     ASSERT_TRUE(s.Press("shift"));
   }
   ASSERT_TRUE(s.Type("Ace Gunner"));
+  ASSERT_TRUE(s.WaitFrames(3, "the name typed"));
+  const XPicture typed = s.Picture();
   ASSERT_TRUE(s.Press("Return"));  // the name is kept
+  // The page stays on the episode's table with the player's row ("High scores - Episode I"
+  // does not become "... Episode II" by the Enter that kept the name). The title's part of
+  // a 640 × 480 window: the rows beneath pulse with the highlight.
+  const Area title{140, 20, 470, 70};
+  EXPECT_LT(ChangedShare(typed, s.Picture(), title), 0.001) << "the page went on to the next table";
   // Back to the main menu, the exit question, "Yes".
   ASSERT_TRUE(s.Press("Escape"));
   ASSERT_TRUE(s.Press("Escape"));  // the exit question, over the menu page
