@@ -516,3 +516,56 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
 INSTANTIATE_TEST_SUITE_P(Episodes, EpisodeEnd,
                          ::testing::Values(EpisodeCase{1, 0, "EpisodeI"}, EpisodeCase{4, 15, "XmasPack"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A game loaded from an older save of Episode II, played a moment and left through the
+// pause menu's "Exit to Windows": leaving keeps it as the newest save of its episode, ahead
+// of the two that were there, with the time it was left; the other episodes' saves stay.
+TEST(PlayerSession, LeavingALoadedGameKeepsItAsTheNewestSave) {
+  if (!HaveTools()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  TempDir dir;
+  test_support::WriteFileBytes(dir.File(kSettingsFileName), WindowedSettings(2));
+  std::vector<std::uint8_t> saves(kSaveFileBytes, 0);
+  PutSave(saves, 0, 1, 6, 2, 12000, kSeedSaveTime);
+  PutSave(saves, 5, 2, 7, 2, 30000, kSeedSaveTime);  // the newest of Episode II
+  PutSave(saves, 6, 2, 3, 1, 9000, kSeedSaveTime);   // the one played
+  test_support::WriteFileBytes(dir.File(kSaveFileName), saves);
+
+  OwnDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  Session s(display.name(), dir.path());
+  ASSERT_TRUE(s.Open());
+  ASSERT_TRUE(s.PressForNewScreen("space", "main menu"));
+  ASSERT_TRUE(s.Press("Down"));  // "Load Game"
+  ASSERT_TRUE(s.Press("Return"));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(s.Press("Down"));
+  const std::uint64_t before = SaveTimeNow();
+  ASSERT_TRUE(s.Keys({"Return"}));
+  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title"));
+  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) < 0.5; }, "briefing"));
+  ASSERT_TRUE(s.Keys({"Return"}));
+  ASSERT_TRUE(s.WaitFrames(3, "mission in play"));
+  ASSERT_TRUE(s.PressForNewScreen("Escape", "pause menu"));
+  ASSERT_TRUE(s.Press("Down"));  // "Exit to Windows"
+  ASSERT_TRUE(s.Keys({"Return"}));
+  EXPECT_EQ(s.WaitForExit(), 0) << s.game().errors();
+  const std::uint64_t after = SaveTimeNow();
+
+  // Episode II's region: the game left (mission 3 at Novice with the 9000 points it began
+  // with), then the two saves as they were; its oldest place had nothing to drop.
+  const std::vector<std::uint8_t> file = test_support::ReadFileBytes(dir.File(kSaveFileName));
+  ASSERT_EQ(file.size(), kSaveFileBytes);
+  std::vector<std::uint8_t> expected = saves;
+  PutSave(expected, 7, 2, 3, 1, 9000, kSeedSaveTime);
+  PutSave(expected, 6, 2, 7, 2, 30000, kSeedSaveTime);
+  const std::uint64_t saved = std::uint64_t(Get32(file, 5 * 24 + 16)) | std::uint64_t(Get32(file, 5 * 24 + 20)) << 32;
+  EXPECT_GE(saved, before - before % 10000000);  // the file keeps whole seconds or finer
+  EXPECT_LE(saved, after);
+  PutSave(expected, 5, 2, 3, 1, 9000, saved);
+  EXPECT_EQ(file, expected);
+  const std::vector<std::string> rows = LoadGameRows(dir.File(kSaveFileName));
+  EXPECT_TRUE(rows[5].starts_with("6. [ Episode:2 - Mission:3 Skill:Novice Scores:9000 ].....")) << rows[5];
+  EXPECT_EQ(rows[6], "7. [ Episode:2 - Mission:7 Skill:Pro Scores:30000 ].....14-Mar-2026  15:09:26");
+  EXPECT_EQ(rows[7], "8. [ Episode:2 - Mission:3 Skill:Novice Scores:9000 ].....14-Mar-2026  15:09:26");
+  EXPECT_EQ(rows[8], EmptyRow(8));
+  EXPECT_EQ(rows[0], "1. [ Episode:1 - Mission:6 Skill:Pro Scores:12000 ].....14-Mar-2026  15:09:26");
+}
