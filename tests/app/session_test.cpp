@@ -47,8 +47,10 @@ constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr const char* kPython = "/usr/bin/python3";
 
-// Seconds allowed for one step; a mission loads in seconds on an idle machine.
+// Seconds allowed for one step, and for a mission's loading, which takes ten seconds and
+// more on a busy machine (this build checks every memory access).
 constexpr double kStepSeconds = 60;
+constexpr double kLoadSeconds = 180;
 
 bool Installed(const char* program) { return ::access(program, X_OK) == 0; }
 
@@ -130,8 +132,15 @@ constexpr double kNewScreen = 0.3;
 // The same screen in another frame: its background stands where it stood.
 constexpr double kSameScreen = 0.15;
 
-// Where a step that saw nothing leaves the last picture (a PPM), in the tests' folder.
-constexpr const char* kFailurePicture = "session_failure.ppm";
+// Where a step that saw nothing leaves the last picture: a PPM named after the test, in
+// the tests' folder.
+std::string FailurePicture() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("session_") + (test ? test->test_suite_name() + std::string(".") + test->name() : "");
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name + ".ppm";
+}
 
 void KeepPicture(const XPicture& picture) {
   std::vector<std::uint8_t> ppm;
@@ -139,7 +148,7 @@ void KeepPicture(const XPicture& picture) {
   ppm.assign(header.begin(), header.end());
   for (std::uint32_t p : picture.pixels)
     for (int shift : {16, 8, 0}) ppm.push_back(std::uint8_t(p >> shift));
-  test_support::WriteFileBytes(kFailurePicture, ppm);
+  test_support::WriteFileBytes(FailurePicture(), ppm);
 }
 
 // The game on the test's display, played through its window.
@@ -180,7 +189,7 @@ class Session {
       if (SteadyClock::now() > end) {
         KeepPicture(now);
         return ::testing::AssertionFailure() << "no " << what << " after " << seconds << " s (the window's last "
-                                             << "picture: " << kFailurePicture << ")";
+                                             << "picture: " << FailurePicture() << ")";
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -378,7 +387,7 @@ TEST(PlayerSession, NewGameThePauseMenuAndOut) {
   ASSERT_TRUE(s.Press("Down"));
   ASSERT_TRUE(s.Keys({"Return"}));  // Episode I
   // The mission loads, its title card (black) shows, then the briefing over the world.
-  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title"));
+  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title", kLoadSeconds));
   // The world behind the briefing stands still until a key.
   ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) < 0.5; }, "briefing"));
 
@@ -466,7 +475,7 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
   for (int i = 0; i < downs; ++i) ASSERT_TRUE(s.Press("Down"));
   for (int i = 0; i < ups; ++i) ASSERT_TRUE(s.Press("Up"));
   ASSERT_TRUE(s.Keys({"Return"}));
-  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title"));
+  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title", kLoadSeconds));
   // The world behind the briefing stands still until a key.
   ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) < 0.5; }, "briefing"));
   ASSERT_TRUE(s.Keys({"Return"}));
@@ -480,7 +489,7 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
   while (ChangedShare(listPage, s.Picture()) > kSameScreen) {
     if (SteadyClock::now() > end) KeepPicture(s.Picture());
     ASSERT_LT(SteadyClock::now(), end) << "no high-score page after the mission (the last picture: "
-                                       << kFailurePicture << ")";
+                                       << FailurePicture() << ")";
     ASSERT_TRUE(s.Press("shift"));
   }
   ASSERT_TRUE(s.Type("Ace Gunner"));
@@ -540,7 +549,7 @@ TEST(PlayerSession, LeavingALoadedGameKeepsItAsTheNewestSave) {
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(s.Press("Down"));
   const std::uint64_t before = SaveTimeNow();
   ASSERT_TRUE(s.Keys({"Return"}));
-  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title"));
+  ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) > 0.9; }, "mission title", kLoadSeconds));
   ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) < 0.5; }, "briefing"));
   ASSERT_TRUE(s.Keys({"Return"}));
   ASSERT_TRUE(s.WaitFrames(3, "mission in play"));
