@@ -191,7 +191,8 @@ class Session {
         return ::testing::AssertionFailure() << "no " << what << " after " << seconds << " s (the window's last "
                                              << "picture: " << FailurePicture() << ")";
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // Often enough to see each frame of a busy machine, seldom enough to leave it to the game.
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
   }
 

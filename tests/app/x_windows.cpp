@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -122,10 +123,21 @@ XPicture GrabXWindow(const std::string& displayName, unsigned long window) {
                                   AllPlanes, ZPixmap)) {
       picture.width = attributes.width;
       picture.height = attributes.height;
-      picture.pixels.reserve(std::size_t(picture.width) * std::size_t(picture.height));
-      for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-          picture.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
+      picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+      // A 24-bit screen keeps 32-bit pixels in the machine's order: rows are copied whole
+      // (tests grab pictures many times a second); other layouts go pixel by pixel.
+      const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                         image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+      for (int y = 0; y < picture.height; ++y) {
+        std::uint32_t* row = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width);
+        if (plain) {
+          std::memcpy(row, image->data + std::size_t(y) * std::size_t(image->bytes_per_line),
+                      std::size_t(picture.width) * sizeof(std::uint32_t));
+          for (int x = 0; x < picture.width; ++x) row[x] &= 0xFFFFFFu;
+        } else {
+          for (int x = 0; x < picture.width; ++x) row[x] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu;
+        }
+      }
       XDestroyImage(image);
     }
   }
