@@ -10,6 +10,7 @@
 #include "input/input.h"
 #include "render/hud.h"
 #include "world/game.h"
+#include "world/input_values.h"
 #include "world/sound_hooks.h"
 
 std::int32_t g_GameState = GS_LOADING;
@@ -169,11 +170,21 @@ void EpisodeEndKey(WPARAM, bool) {
   g_GameState = GS_HISCORE_ENTRY;
 }
 
+// From the name entry back to the menu: the game format without and the menu format with
+// a new device search. The first drops what the devices still hold, the Enter or Escape
+// that got here among it, and the menu actions the typed name left are forgotten: they
+// would pick the next table or leave the page at once.
+void BackToTheMenu() {
+  SetActionMap(ACTION_MAP_GAME, false);
+  SetActionMap(ACTION_MAP_MENU, true);
+  g_InputValues.menu = {};
+  g_GameState = GS_PLAY;
+}
+
 // Escape or F12: the tables are written and the menu goes up one level.
 void LeaveHiScorePage() {
   PlaySegment(SEG_BUTTON1);
-  SetActionMap(ACTION_MAP_MENU, true);
-  g_GameState = GS_PLAY;
+  BackToTheMenu();
   SaveHighScores(g_GameFiles.hiScores);
   g_HiScorePage.title = kHiScoreTitle;
   if (MenuNode* page = MainMenuItem(MC_HIGH_SCORES)) {
@@ -188,8 +199,7 @@ void HiScoreKey(WPARAM key, bool) {
   } else if (!g_HiScorePage.viewing) {
     if (key == VK_RETURN) {
       CommitHiScoreName();
-      SetActionMap(ACTION_MAP_MENU, true);
-      g_GameState = GS_PLAY;
+      BackToTheMenu();
       SaveHighScores(g_GameFiles.hiScores);
       LoadHighScores(g_GameFiles.hiScores);
     }

@@ -10,3 +10,6 @@ MenuNode* FindMenuNode(MenuNode* node, int command);
 // Every label the settings decide: skill, depth, mode marks, toggles, sliders.
 void RelabelFromSettings();
 void PlayMenuSound(int segment);
+// The pointer where it rests now (the display puts it in the middle of the screen) counts
+// as not moved: a new menu keeps its highlight until the player moves the mouse.
+void NoteRestingPointer();

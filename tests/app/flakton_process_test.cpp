@@ -21,6 +21,7 @@
 #include "app/shell.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
+#include "game_process.h"
 #include "x_windows.h"
 
 using test_support::TempDir;
@@ -29,77 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string GameProgram() { return std::string(FLAK_BUILD_DIR) + "/bin/flakton"; }
-std::string BuildData(const std::string& name) { return std::string(FLAK_BUILD_DIR) + "/data/" + name; }
-
-// The display libraries keep some memory for the life of the process.
-std::vector<std::string> GameEnvironment(std::vector<std::string> more = {}) {
-  if (!std::getenv("LSAN_OPTIONS"))
-    more.push_back(std::string("LSAN_OPTIONS=suppressions=") + FLAK_SOURCE_DIR + "/tests/lsan.supp");
-  return more;
-}
-
-// The game running in a working directory, with what it writes to standard error kept.
-class Game {
- public:
-  Game(const std::vector<std::string>& args, const std::string& workingDir, const std::string& program = GameProgram()) {
-    int errPipe[2];
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    test_support::SpawnOptions options;
-    options.extraEnv = GameEnvironment();
-    options.workingDir = workingDir;
-    options.quietOut = true;
-    options.errFd = errPipe[1];
-    pid_ = test_support::SpawnProgram(argv, options);
-    ::close(errPipe[1]);
-    err_ = errPipe[0];
-    ::fcntl(err_, F_SETFL, O_NONBLOCK);
-  }
-  ~Game() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      test_support::WaitExit(pid_);
-    }
-    if (err_ >= 0) ::close(err_);
-  }
-  bool started() const { return pid_ > 0; }
-
-  // Waits (up to a minute, on a loaded machine) for a window of that title; false when the
-  // game ended or the time ran out first.
-  bool WaitForWindow(const std::string& title) {
-    for (int i = 0; i < 1200; ++i) {
-      if (XWindowShown(title, pid_)) return true;
-      if (::kill(pid_, 0) != 0) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  bool Signal(int sig) const { return ::kill(pid_, sig) == 0; }
-  bool CloseWindow(const std::string& title) const { return CloseXWindow(title, pid_); }
-  // The exit code (128 + signal when a signal ended it); standard error is read to the end.
-  int Wait() {
-    const int code = test_support::WaitExit(pid_);
-    pid_ = -1;
-    ReadErrors();
-    return code;
-  }
-  const std::string& errors() {
-    ReadErrors();
-    return errors_;
-  }
-
- private:
-  void ReadErrors() {
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(err_, buffer, sizeof buffer)) > 0;) errors_.append(buffer, std::size_t(n));
-  }
-  pid_t pid_ = -1;
-  int err_ = -1;
-  std::string errors_;
-};
 
 // Starts the game in dir, waits for its window and ends it with SIGTERM: its exit code.
 int RunUntilTheWindowThenTerminate(Game& game) {

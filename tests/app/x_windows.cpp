@@ -2,7 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -55,9 +57,9 @@ std::vector<Window> Named(Display* display, const std::string& title, pid_t pid)
 // has just gone is no failure of ours.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-Display* OpenDisplay() {
+Display* OpenDisplay(const char* name = nullptr) {
   XSetErrorHandler(IgnoreErrors);
-  return XOpenDisplay(nullptr);
+  return XOpenDisplay(name);
 }
 
 }  // namespace
@@ -89,4 +91,56 @@ bool CloseXWindow(const std::string& title, pid_t pid) {
   XFlush(display);
   XCloseDisplay(display);
   return !windows.empty();
+}
+
+unsigned long FindXWindow(const std::string& displayName, const std::string& title, pid_t pid) {
+  Display* display = OpenDisplay(displayName.c_str());
+  if (!display) return 0;
+  const std::vector<Window> windows = Named(display, title, pid);
+  XCloseDisplay(display);
+  return windows.empty() ? 0 : windows.front();
+}
+
+bool FocusXWindow(const std::string& displayName, unsigned long window) {
+  Display* display = OpenDisplay(displayName.c_str());
+  if (!display) return false;
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus == window;
+}
+
+XPicture GrabXWindow(const std::string& displayName, unsigned long window) {
+  XPicture picture;
+  Display* display = OpenDisplay(displayName.c_str());
+  if (!display) return picture;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+    if (XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap)) {
+      picture.width = attributes.width;
+      picture.height = attributes.height;
+      picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+      // A 24-bit screen keeps 32-bit pixels in the machine's order: rows are copied whole
+      // (tests grab pictures many times a second); other layouts go pixel by pixel.
+      const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                         image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+      for (int y = 0; y < picture.height; ++y) {
+        std::uint32_t* row = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width);
+        if (plain) {
+          std::memcpy(row, image->data + std::size_t(y) * std::size_t(image->bytes_per_line),
+                      std::size_t(picture.width) * sizeof(std::uint32_t));
+          for (int x = 0; x < picture.width; ++x) row[x] &= 0xFFFFFFu;
+        } else {
+          for (int x = 0; x < picture.width; ++x) row[x] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu;
+        }
+      }
+      XDestroyImage(image);
+    }
+  }
+  XCloseDisplay(display);
+  return picture;
 }

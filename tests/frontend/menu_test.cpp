@@ -153,6 +153,19 @@ TEST_F(Menus, HitBoxes) {
   EXPECT_EQ(MenuHitBox(*g_pInGameMenu, 0, 640, 480).width, 200);
 }
 
+// The display puts the pointer in the middle of the screen, where it may lie over an item;
+// until the player moves the mouse the main menu keeps "New Game" highlighted.
+TEST_F(Menus, APointerThatNeverMovedHighlightsNothing) {
+  g_PointerX = 320, g_PointerY = 240;  // over "Weapons Info" of the main menu
+  BuildMenus();
+  g_pCurrentMenu = g_pMainMenu;
+  MenuHover(g_PointerX, g_PointerY, 640, 480);
+  EXPECT_EQ(g_pMainMenu->selected, 1);
+  MenuHover(g_PointerX, g_PointerY + 1, 640, 480);  // now it moved
+  EXPECT_EQ(g_pMainMenu->selected, 4);
+  EXPECT_EQ(g_played, (std::vector<int>{SEG_BUTTON2}));
+}
+
 TEST_F(Menus, NavigationByFlagsAndMouse) {
   g_pMainMenu->selected = 0;
   Press({.up = 1});
