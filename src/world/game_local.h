@@ -16,6 +16,12 @@ void MaybeStartLightning(bool boltWasThere);
 
 // The projectiles of sprite list 3 against aircraft, buildings and scenery.
 void ResolveHits(float dt);
+// The march of a hit test: whether one of the samples p + k × step, k = 1 to n, lies in the
+// sphere, n = |s| ÷ (stepFactor × radius) rounded (at least 1), step = s shortened to the
+// radius. And a cheap bound in front of it: true only when no rounding of the march could
+// reach the sphere.
+bool MarchReaches(const Vector3& p, const Vector3& s, const Vector3& centre, float radius, float stepFactor);
+bool MarchSurelyMisses(const Vector3& p, const Vector3& s, const Vector3& centre, float radius);
 
 // The triangles of a mesh slot's system copy hit by the ray, first in index order; false
 // when none is (or the slot has no system copy). point: where the ray's line meets it.
