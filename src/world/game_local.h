@@ -22,6 +22,16 @@ void ResolveHits(float dt);
 // reach the sphere.
 bool MarchReaches(const Vector3& p, const Vector3& s, const Vector3& centre, float radius, float stepFactor);
 bool MarchSurelyMisses(const Vector3& p, const Vector3& s, const Vector3& centre, float radius);
+// The same bound with what depends on the shot alone worked out once for all its targets.
+struct MarchBound {
+  MarchBound() = default;
+  MarchBound(const Vector3& p, const Vector3& s);
+  bool SurelyMisses(const Vector3& centre, float radius) const;
+
+  double px = 0, py = 0, pz = 0, sx = 0, sy = 0, sz = 0;
+  double ss = 0;     // |s|²
+  double pSize = 0;  // |p|₁
+};
 
 // The triangles of a mesh slot's system copy hit by the ray, first in index order; false
 // when none is (or the slot has no system copy). point: where the ray's line meets it.

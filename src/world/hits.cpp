@@ -27,6 +27,7 @@ struct Shot {
   float damage, range;
   Vector3 p0;
   int gunType;
+  MarchBound bound{p, s};
 };
 
 struct Target {
@@ -41,7 +42,7 @@ struct Target {
 // The line and the march: cheap filters before the faces. A shot is near only when both
 // pass; the bound on the march comes first because it rejects most shots for the least.
 bool Near(const Shot& shot, const Target& t) {
-  if (MarchSurelyMisses(shot.p, shot.s, t.centre, t.radius)) return false;
+  if (shot.bound.SurelyMisses(t.centre, t.radius)) return false;
   PointPair crossings;
   const Ellipsoid sphere{t.centre, {t.radius, t.radius, t.radius}};
   if (g_IntersectLineEllipsoid(shot.p, shot.p + shot.s, sphere, crossings) != kLineCrosses) return false;
@@ -161,19 +162,25 @@ bool HitScenery(const Shot& shot) {
 // of the centre and of twice their difference, and the radius by less than 3 × 2⁻²⁴ of
 // itself; the margin is 1e-5 of each. Double precision, no division; a negative radius
 // (whose steps run backwards) and non-finite values are never ruled out.
-bool MarchSurelyMisses(const Vector3& p, const Vector3& s, const Vector3& centre, float radius) {
+MarchBound::MarchBound(const Vector3& p, const Vector3& s)
+    : px(p.x), py(p.y), pz(p.z), sx(s.x), sy(s.y), sz(s.z), ss(sx * sx + sy * sy + sz * sz),
+      pSize(std::fabs(px) + std::fabs(py) + std::fabs(pz)) {}
+
+bool MarchBound::SurelyMisses(const Vector3& centre, float radius) const {
   if (!(radius >= 0)) return false;
-  const double ax = double(p.x) - centre.x, ay = double(p.y) - centre.y, az = double(p.z) - centre.z;
-  const double sx = s.x, sy = s.y, sz = s.z;
-  const double magnitudes = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(centre.x) +
-                            std::fabs(centre.y) + std::fabs(centre.z) + 2 * (std::fabs(ax) + std::fabs(ay) + std::fabs(az));
+  const double ax = px - centre.x, ay = py - centre.y, az = pz - centre.z;
+  const double magnitudes = pSize + std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) +
+                            2 * (std::fabs(ax) + std::fabs(ay) + std::fabs(az));
   const double reach = double(radius) * (1 + 1e-5) + 1e-5 * (magnitudes + 1);
   const double aa = ax * ax + ay * ay + az * az;
   const double as = ax * sx + ay * sy + az * sz;
-  const double ss = sx * sx + sy * sy + sz * sz;
   // Moving away from the centre, or not moving: the start is the nearest point.
   if (as >= 0 || ss == 0) return aa > reach * reach;
   return aa * ss - as * as > reach * reach * ss;
+}
+
+bool MarchSurelyMisses(const Vector3& p, const Vector3& s, const Vector3& centre, float radius) {
+  return MarchBound(p, s).SurelyMisses(centre, radius);
 }
 
 bool MarchReaches(const Vector3& p, const Vector3& s, const Vector3& centre, float radius, float stepFactor) {
