@@ -3,9 +3,11 @@
 // BM_UpdateFrame30AircraftRotaryFire: one UpdateFrame with 30 aircraft in the air while the
 // rotary gun (gun 6) fires without pause; the mission starts again, outside the timing,
 // every few hundred frames so that the sky stays full. Target: median under 0.25 ms.
-// BM_SimulatorOnTheHeaviestMission: flakton-sim's run of LEVEL302 (the most aircraft of
-// the built-in missions) with the auto-gunner; the counter is simulated seconds per wall
-// second. Target: at least 300.
+// BM_SimulatorOnTheHeaviestMission: flakton-sim's run of LEVEL301 (of the seven built-in
+// missions the most wall time per simulated second: its bullets meet the most aircraft
+// faces) with the auto-gunner for up to 120 s; the counters are simulated seconds per wall
+// second for the whole run and for the frames alone (less a run of 0 s, the mission start
+// with its model loading). Target: at least 300.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,24 +77,33 @@ BENCHMARK(BM_UpdateFrame30AircraftRotaryFire)->Unit(benchmark::kMicrosecond)->Re
 
 void BM_SimulatorOnTheHeaviestMission(benchmark::State& state) {
   SimOptions options;
-  options.mission = "LEVEL302";
+  options.mission = "LEVEL301";
   options.skill = 1;
   options.autoGunner = true;
   options.seconds = 120;
   options.json = true;
-  double simulated = 0, wall = 0;
-  for (auto _ : state) {
-    std::string out, error;
+  SimOptions startOnly = options;
+  startOnly.seconds = 0;
+  double simulated = 0, wall = 0, starting = 0;
+  std::string out, error;
+  const auto timed = [&](const SimOptions& o) {
     const auto start = std::chrono::steady_clock::now();
-    RunSimulation(options, out, error);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RunSimulation(o, out, error);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    wall += timed(options);
     // The run ends at the mission's end or at the time limit: the JSON says which.
     const std::size_t at = out.find("\"time\":");
     simulated += at == std::string::npos ? 0 : std::strtod(out.c_str() + at + 7, nullptr);
+    state.PauseTiming();
+    starting += timed(startOnly);
+    state.ResumeTiming();
   }
   state.counters["sim_s_per_wall_s"] = wall > 0 ? simulated / wall : 0;
+  state.counters["frames_sim_s_per_wall_s"] = wall > starting ? simulated / (wall - starting) : 0;
 }
-BENCHMARK(BM_SimulatorOnTheHeaviestMission)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SimulatorOnTheHeaviestMission)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

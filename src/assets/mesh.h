@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "assets/texture_create.h"
+#include "core/kernels.h"
 #include "core/math.h"
 #include "core/result.h"
 #include "platform/device.h"
@@ -55,7 +57,8 @@ struct MeshSubset {
 
 // One indexed triangle list, faces sorted by material and ordered for the vertex cache.
 // Vertices are laid out by the flexible vertex format, position first (12 bytes), so code
-// that moves or recolours vertices works on the bytes directly.
+// that moves or recolours vertices works on the bytes directly (telling the mesh when it
+// has moved them).
 struct SystemMesh {
   std::uint32_t fvf = 0;
   std::uint32_t stride = 0;
@@ -67,8 +70,30 @@ struct SystemMesh {
   std::uint32_t FaceCount() const { return std::uint32_t(indices.size() / 3); }
   std::byte* Vertex(std::uint32_t i) { return vertices.data() + std::size_t(i) * stride; }
   const std::byte* Vertex(std::uint32_t i) const { return vertices.data() + std::size_t(i) * stride; }
-  Vector3 Position(std::uint32_t i) const;
-  void SetPosition(std::uint32_t i, const Vector3& p);
+  // Inline: the hit tests and ground rays read them in loops over whole meshes. Positions
+  // change through SetPosition, or through the bytes followed by PositionsChanged: either
+  // tells the face search to prepare the faces again.
+  Vector3 Position(std::uint32_t i) const {
+    Vector3 p;
+    std::memcpy(&p, Vertex(i), sizeof p);
+    return p;
+  }
+  void SetPosition(std::uint32_t i, const Vector3& p) {
+    std::memcpy(Vertex(i), &p, sizeof p);
+    PositionsChanged();
+  }
+  void PositionsChanged() { facesPrepared_ = searchedUnchanged_ = false; }
+  TriangleList Faces() const { return {vertices.data(), stride, VertexCount(), indices.data(), indices.size()}; }
+  // The index offset of the first face at or after offset `from` that the ray–triangle
+  // kernel hits (faces with an index out of range skipped), with the point where the ray's
+  // line meets it; kNoFace when there is none. A search goes on from the offset returned
+  // plus 3.
+  std::size_t NextFaceHit(const Vector3& origin, const Vector3& direction, std::size_t from, Vector3& point) const;
+
+ private:
+  mutable std::vector<FaceGroup> faceGroups_;
+  mutable bool facesPrepared_ = false;
+  mutable bool searchedUnchanged_ = false;
 };
 
 struct XMaterial {

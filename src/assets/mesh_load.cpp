@@ -316,13 +316,31 @@ HRESULT BuildMesh(const aiScene& scene, const XFileLayout& layout, std::uint32_t
 
 }  // namespace
 
-Vector3 SystemMesh::Position(std::uint32_t i) const {
-  Vector3 p;
-  std::memcpy(&p, Vertex(i), sizeof p);
-  return p;
+std::size_t SystemMesh::NextFaceHit(const Vector3& origin, const Vector3& direction, std::size_t from,
+                                    Vector3& point) const {
+  const auto hits = [&](std::size_t f) {
+    float t = 0, u = 0, v = 0;
+    return g_IntersectRayTriangle(origin, direction, Position(indices[f]), Position(indices[f + 1]),
+                                  Position(indices[f + 2]), t, u, v, point);
+  };
+  // A mesh that moves between any two searches (a waving land layer searched once a frame)
+  // is walked face by face; one searched again unchanged is prepared for the search.
+  if (!facesPrepared_ && !searchedUnchanged_) {
+    searchedUnchanged_ = true;
+    const std::uint32_t count = VertexCount();
+    for (std::size_t f = from; f + 2 < indices.size(); f += 3)
+      if (indices[f] < count && indices[f + 1] < count && indices[f + 2] < count && hits(f)) return f;
+    return kNoFace;
+  }
+  if (!facesPrepared_) {
+    PrepareFaces(Faces(), faceGroups_);
+    facesPrepared_ = true;
+  }
+  for (std::size_t f = g_NextFaceHit(origin, direction, faceGroups_, from); f != kNoFace;
+       f = g_NextFaceHit(origin, direction, faceGroups_, f + 3))
+    if (hits(f)) return f;
+  return kNoFace;
 }
-
-void SystemMesh::SetPosition(std::uint32_t i, const Vector3& p) { std::memcpy(Vertex(i), &p, sizeof p); }
 
 bool IsMeshVertexFormat(std::uint32_t fvf, std::uint32_t stride) {
   return (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZ && (fvf & ~kLayoutBits) == 0 && FvfVertexSize(fvf) != 0 &&

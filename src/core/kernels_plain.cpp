@@ -1,9 +1,10 @@
-// The plain kernels, and the choice between them and the SSE ones. Plain is also what the
-// pointers hold until SelectKernels runs.
+// The plain kernels with their face search, and the choice between them and the SSE ones.
+// Plain is also what the pointers hold until SelectKernels runs.
 #include <array>
 #include <cmath>
 
 #include "core/kernels.h"
+#include "core/kernels_local.h"
 
 namespace {
 
@@ -115,21 +116,42 @@ bool IntersectRayTrianglePlain(const Vector3& origin, const Vector3& direction, 
   return true;
 }
 
+std::size_t NextFaceHitPlain(const Vector3& origin, const Vector3& direction, std::span<const FaceGroup> groups,
+                             std::size_t from) {
+  std::size_t first = kNoFace;
+  const FaceRay ray(origin, direction);
+  for (const FaceGroup& group : groups) {
+    if (ray.OutOfReach(group)) continue;
+    for (int lane = 0; lane < group.count; ++lane) {
+      if (group.offset[lane] < from || group.offset[lane] >= first) continue;
+      Vector3 c[3];
+      for (int k = 0; k < 3; ++k) c[k] = {group.corner[k][0][lane], group.corner[k][1][lane], group.corner[k][2][lane]};
+      float t, u, v;
+      Vector3 point;
+      if (IntersectRayTrianglePlain(origin, direction, c[0], c[1], c[2], t, u, v, point)) first = group.offset[lane];
+    }
+  }
+  return first;
+}
+
 IntersectLineEllipsoidFn g_IntersectLineEllipsoid = IntersectLineEllipsoidPlain;
 IntersectRayTriangleFn g_IntersectRayTriangle = IntersectRayTrianglePlain;
+NextFaceHitFn g_NextFaceHit = NextFaceHitPlain;
 
 namespace {
 
-struct KernelPair {
+struct KernelSet {
   IntersectLineEllipsoidFn lineEllipsoid;
   IntersectRayTriangleFn rayTriangle;
+  NextFaceHitFn faceSearch;
 };
 
 // Indexed by KernelChoice.
-constexpr std::array<KernelPair, 3> kKernelPairs = {{
-    {IntersectLineEllipsoidPlain, IntersectRayTrianglePlain},
-    {IntersectLineEllipsoidSse, IntersectRayTriangleSse},
-    {IntersectLineEllipsoidSse, IntersectRayTriangleSse},  // the SSE code serves SSE2 as well
+constexpr std::array<KernelSet, 3> kKernelSets = {{
+    {IntersectLineEllipsoidPlain, IntersectRayTrianglePlain, NextFaceHitPlain},
+    {IntersectLineEllipsoidSse, IntersectRayTriangleSse, NextFaceHitSse},
+    // the SSE code serves SSE2 as well
+    {IntersectLineEllipsoidSse, IntersectRayTriangleSse, NextFaceHitSse},
 }};
 
 }  // namespace
@@ -141,7 +163,8 @@ KernelChoice KernelChoiceFor(bool hasSse2, bool hasSse) {
 }
 
 void SelectKernels(KernelChoice choice) {
-  const KernelPair& pair = kKernelPairs[static_cast<std::size_t>(choice)];
-  g_IntersectLineEllipsoid = pair.lineEllipsoid;
-  g_IntersectRayTriangle = pair.rayTriangle;
+  const KernelSet& set = kKernelSets[static_cast<std::size_t>(choice)];
+  g_IntersectLineEllipsoid = set.lineEllipsoid;
+  g_IntersectRayTriangle = set.rayTriangle;
+  g_NextFaceHit = set.faceSearch;
 }

@@ -1,9 +1,13 @@
 // The SSE kernels: the same formulas in the same order as the plain ones, written with
 // scalar SSE instructions so that every step, square root and comparison is single
-// precision. Only lane 0 of each register carries a value.
+// precision. Only lane 0 of each register carries a value, except in the face search, which
+// runs the ray–triangle steps on four faces, one per lane.
 #include <xmmintrin.h>
 
+#include <bit>
+
 #include "core/kernels.h"
+#include "core/kernels_local.h"
 
 namespace {
 
@@ -134,4 +138,68 @@ bool IntersectRayTriangleSse(const Vector3& origin, const Vector3& direction, co
   hitPoint = {_mm_cvtss_f32(Add(o.x, Mul(along, d.x))), _mm_cvtss_f32(Add(o.y, Mul(along, d.y))),
               _mm_cvtss_f32(Add(o.z, Mul(along, d.z)))};
   return true;
+}
+
+namespace {
+
+// Four faces side by side, one per lane; each packed step rounds exactly as its scalar twin.
+struct Packed {
+  __m128 x, y, z;
+};
+
+Packed Broadcast(const Vector3& v) { return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z)}; }
+Packed Sub(const Packed& a, const Packed& b) {
+  return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+__m128 Dot(const Packed& a, const Packed& b) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+Packed Cross(const Packed& a, const Packed& b) {
+  return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+          _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+          _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+
+}  // namespace
+
+std::size_t NextFaceHitSse(const Vector3& origin, const Vector3& direction, std::span<const FaceGroup> groups,
+                           std::size_t from) {
+  const Packed o = Broadcast(origin);
+  const Packed d = Broadcast(direction);
+  const __m128 minDeterminant = _mm_set1_ps(kMinDeterminant);
+  const __m128 zero = _mm_set1_ps(kZero);
+  std::size_t first = kNoFace;
+  const FaceRay ray(origin, direction);
+  for (const FaceGroup& group : groups) {
+    if (ray.OutOfReach(group)) continue;
+    for (int base = 0; base < group.count; base += 4) {
+      const auto row = [&](int k) {
+        return Packed{_mm_load_ps(&group.corner[k][0][base]), _mm_load_ps(&group.corner[k][1][base]),
+                      _mm_load_ps(&group.corner[k][2][base])};
+      };
+      const Packed corner = row(0);
+      const Packed e1 = Sub(row(1), corner);
+      const Packed e2 = Sub(row(2), corner);
+      const Packed pv = Cross(d, e2);
+      const __m128 det = Dot(e1, pv);
+      // The scalar tests as lane masks; the ordered comparisons fail on NaN as comiss does.
+      __m128 hit = _mm_cmpge_ps(det, minDeterminant);
+      if (_mm_movemask_ps(hit) == 0) continue;  // all four turned away or edge-on
+      const Packed tv = Sub(o, corner);
+      const __m128 weight1 = Dot(tv, pv);
+      const Packed qv = Cross(tv, e1);
+      const __m128 weight2 = Dot(d, qv);
+      hit = _mm_and_ps(hit, _mm_cmpge_ps(weight1, zero));
+      hit = _mm_andnot_ps(_mm_cmpgt_ps(weight1, det), hit);
+      hit = _mm_and_ps(hit, _mm_cmpge_ps(weight2, zero));
+      hit = _mm_andnot_ps(_mm_cmpgt_ps(_mm_add_ps(weight1, weight2), det), hit);
+      unsigned lanes = unsigned(_mm_movemask_ps(hit));
+      if (group.count - base < 4) lanes &= (1u << (group.count - base)) - 1;
+      for (; lanes; lanes &= lanes - 1) {
+        const std::uint32_t offset = group.offset[base + std::countr_zero(lanes)];
+        if (offset >= from && offset < first) first = offset;
+      }
+    }
+  }
+  return first;
 }

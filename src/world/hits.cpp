@@ -2,6 +2,7 @@
 // buildings, then environment objects; the first target found takes the damage.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "assets/mesh.h"
 #include "assets/model_set.h"
@@ -26,6 +27,7 @@ struct Shot {
   float damage, range;
   Vector3 p0;
   int gunType;
+  MarchBound bound{p, s};
 };
 
 struct Target {
@@ -37,21 +39,14 @@ struct Target {
   const Matrix* invWorld;
 };
 
-// The line and the march: cheap filters before the faces.
+// The line and the march: cheap filters before the faces. A shot is near only when both
+// pass; the bound on the march comes first because it rejects most shots for the least.
 bool Near(const Shot& shot, const Target& t) {
+  if (shot.bound.SurelyMisses(t.centre, t.radius)) return false;
   PointPair crossings;
   const Ellipsoid sphere{t.centre, {t.radius, t.radius, t.radius}};
   if (g_IntersectLineEllipsoid(shot.p, shot.p + shot.s, sphere, crossings) != kLineCrosses) return false;
-  const float length = Vec3Length(shot.s);
-  const float kappa = t.stepFactor * t.radius;
-  const int n = std::max(1, kappa > 0 ? int(std::lround(length / kappa)) : 1);
-  const Vector3 step = length > t.radius && length > 0 ? (t.radius / length) * shot.s : shot.s;
-  const float r2 = t.radius * t.radius;
-  for (int k = 1; k <= n; ++k) {
-    const Vector3 d = shot.p + float(k) * step - t.centre;
-    if (Vec3Dot(d, d) - r2 <= 0) return true;
-  }
-  return false;
+  return MarchReaches(shot.p, shot.s, t.centre, t.radius, t.stepFactor);
 }
 
 // The hit point on the target's faces, in the world.
@@ -76,18 +71,30 @@ void HitSprite(const Shot& shot, const Vector3& h) {
   AddFire(h, size, 2, 0, {});
 }
 
+// The aircraft of the mesh list in list order, taken once per ResolveHits: a hit changes
+// only an aircraft's life, so places and sizes hold for every projectile of the frame, and
+// the projectiles walk a short array instead of the whole list.
+std::vector<CEnemyShip*> g_Aircraft;
+
+void TakeAircraft() {
+  g_Aircraft.clear();
+  for (DisplayObject* o = g_pDisplayList[0]; o; o = o->next)
+    if (o->kind >= KIND_AIRCRAFT_FIRST && o->kind <= KIND_AIRCRAFT_LAST) g_Aircraft.push_back(static_cast<CEnemyShip*>(o));
+}
+
 bool HitAircraft(const Shot& shot) {
-  for (DisplayObject* o = g_pDisplayList[0]; o; o = o->next) {
-    if (o->kind < KIND_AIRCRAFT_FIRST || o->kind > KIND_AIRCRAFT_LAST) continue;
-    auto& a = static_cast<CEnemyShip&>(*o);
-    Matrix world, inverse;
+  for (CEnemyShip* ship : g_Aircraft) {
+    CEnemyShip& a = *ship;
     Target t{a.pos, a.size, 1.0f, g_AircraftModels[std::min<std::uint32_t>(a.type, AIRCRAFT_TYPE_COUNT - 1)].body,
-             &world, &inverse};
+             nullptr, nullptr};
     // The aircraft's matrices only for a shot that comes near it: most shots pass far off.
     if (!Near(shot, t)) continue;
+    Matrix world, inverse;
     world = MatrixRotationX(a.pitch) * MatrixRotationY(a.yaw) * MatrixRotationZ(a.roll) *
             MatrixTranslation(a.pos.x, a.pos.y, a.pos.z);
     if (!MatrixInverse(inverse, nullptr, world)) continue;
+    t.world = &world;
+    t.invWorld = &inverse;
     Vector3 h;
     if (!FaceHit(shot, t, h)) continue;
     const float d = shot.gunType == 7 || shot.gunType == 8 ? shot.damage : Damage(shot, h);
@@ -149,22 +156,53 @@ bool HitScenery(const Shot& shot) {
 
 }  // namespace
 
-bool FirstFaceHit(int slot, const Vector3& origin, const Vector3& direction, Vector3& point) {
-  if (slot < 0 || slot >= kMeshSlotCount || !g_MeshRegistry[slot].systemMesh) return false;
-  const SystemMesh& mesh = *g_MeshRegistry[slot].systemMesh;
-  const std::uint32_t vertices = mesh.VertexCount();
-  for (std::size_t f = 0; f + 2 < mesh.indices.size(); f += 3) {
-    const std::uint16_t i0 = mesh.indices[f], i1 = mesh.indices[f + 1], i2 = mesh.indices[f + 2];
-    if (i0 >= vertices || i1 >= vertices || i2 >= vertices) continue;
-    float t = 0, u = 0, v = 0;
-    if (g_IntersectRayTriangle(origin, direction, mesh.Position(i0), mesh.Position(i1), mesh.Position(i2), t, u, v,
-                               point))
-      return true;
+// Its samples p + k × step lie on the ray from p along s, so the bound asks whether that
+// ray passes farther from the centre than the radius plus a margin. Rounding moves a sample
+// that the march would count as inside by less than 4 × 2⁻²⁴ times the magnitudes of p,
+// of the centre and of twice their difference, and the radius by less than 3 × 2⁻²⁴ of
+// itself; the margin is 1e-5 of each. Double precision, no division; a negative radius
+// (whose steps run backwards) and non-finite values are never ruled out.
+MarchBound::MarchBound(const Vector3& p, const Vector3& s)
+    : px(p.x), py(p.y), pz(p.z), sx(s.x), sy(s.y), sz(s.z), ss(sx * sx + sy * sy + sz * sz),
+      pSize(std::fabs(px) + std::fabs(py) + std::fabs(pz)) {}
+
+bool MarchBound::SurelyMisses(const Vector3& centre, float radius) const {
+  if (!(radius >= 0)) return false;
+  const double ax = px - centre.x, ay = py - centre.y, az = pz - centre.z;
+  const double magnitudes = pSize + std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) +
+                            2 * (std::fabs(ax) + std::fabs(ay) + std::fabs(az));
+  const double reach = double(radius) * (1 + 1e-5) + 1e-5 * (magnitudes + 1);
+  const double aa = ax * ax + ay * ay + az * az;
+  const double as = ax * sx + ay * sy + az * sz;
+  // Moving away from the centre, or not moving: the start is the nearest point.
+  if (as >= 0 || ss == 0) return aa > reach * reach;
+  return aa * ss - as * as > reach * reach * ss;
+}
+
+bool MarchSurelyMisses(const Vector3& p, const Vector3& s, const Vector3& centre, float radius) {
+  return MarchBound(p, s).SurelyMisses(centre, radius);
+}
+
+bool MarchReaches(const Vector3& p, const Vector3& s, const Vector3& centre, float radius, float stepFactor) {
+  const float length = Vec3Length(s);
+  const float kappa = stepFactor * radius;
+  const int n = std::max(1, kappa > 0 ? int(std::lround(length / kappa)) : 1);
+  const Vector3 step = length > radius && length > 0 ? (radius / length) * s : s;
+  const float r2 = radius * radius;
+  for (int k = 1; k <= n; ++k) {
+    const Vector3 d = p + float(k) * step - centre;
+    if (Vec3Dot(d, d) - r2 <= 0) return true;
   }
   return false;
 }
 
+bool FirstFaceHit(int slot, const Vector3& origin, const Vector3& direction, Vector3& point) {
+  if (slot < 0 || slot >= kMeshSlotCount || !g_MeshRegistry[slot].systemMesh) return false;
+  return g_MeshRegistry[slot].systemMesh->NextFaceHit(origin, direction, 0, point) != kNoFace;
+}
+
 void ResolveHits(float dt) {
+  TakeAircraft();
   for (DisplayObject* o = g_pDisplayList[3]; o; o = o->next) {
     Shot shot;
     if (o->kind == KIND_GUNBULLET) {

@@ -32,15 +32,9 @@ void FindGround(CGunBullet2& b) {
   const int slot = g_MissionInfo.landLayers[0].mesh;
   if (slot < 0 || slot >= kMeshSlotCount || !g_MeshRegistry[slot].systemMesh) return;
   const SystemMesh& mesh = *g_MeshRegistry[slot].systemMesh;
-  const std::uint32_t vertices = mesh.VertexCount();
-  const Vector3 origin{0, 0, 0};
-  for (std::size_t f = 0; f + 2 < mesh.indices.size(); f += 3) {
-    const std::uint16_t i0 = mesh.indices[f], i1 = mesh.indices[f + 1], i2 = mesh.indices[f + 2];
-    if (i0 >= vertices || i1 >= vertices || i2 >= vertices) continue;
-    float t = 0, u = 0, v = 0;
-    Vector3 p;
-    if (!g_IntersectRayTriangle(origin, b.vel, mesh.Position(i0), mesh.Position(i1), mesh.Position(i2), t, u, v, p))
-      continue;
+  Vector3 p;
+  for (std::size_t f = mesh.NextFaceHit({0, 0, 0}, b.vel, 0, p); f != kNoFace;
+       f = mesh.NextFaceHit({0, 0, 0}, b.vel, f + 3, p)) {
     if (Vec3Dot(p, b.vel) < 0) continue;
     b.groundPoint = p;
     b.groundDistance = Vec3Dot(p, p);

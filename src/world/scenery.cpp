@@ -40,11 +40,13 @@ SystemMesh* MeshOf(int slot) {
 void ScrollUv(SystemMesh& mesh, float du, float dv) {
   const std::uint32_t at = UvOffset(mesh.fvf);
   if (at + 8 > mesh.stride) return;
-  for (std::uint32_t i = 0; i < mesh.VertexCount(); ++i) {
+  const std::uint32_t count = mesh.VertexCount();
+  std::byte* vertex = mesh.vertices.data() + at;
+  for (std::uint32_t i = 0; i < count; ++i, vertex += mesh.stride) {
     float uv[2];
-    std::memcpy(uv, mesh.Vertex(i) + at, 8);
+    std::memcpy(uv, vertex, 8);
     uv[0] += du, uv[1] += dv;
-    std::memcpy(mesh.Vertex(i) + at, uv, 8);
+    std::memcpy(vertex, uv, 8);
   }
 }
 
@@ -76,15 +78,20 @@ void AnimateLand(float dt) {
       const bool follows = i > 0 && layer.blend;
       const std::vector<float>& speeds = follows ? m.landLayers[i - 1].waveSpeeds : layer.waveSpeeds;
       const std::uint32_t n = std::min<std::uint32_t>(count, std::uint32_t(speeds.size()));
-      for (std::uint32_t k = 0; k < n; ++k) {
-        Vector3 p = mesh->Position(k);
-        if (!follows) {
-          float& speed = layer.waveSpeeds[k];
-          if ((p.y > layer.waveHigh && speed > 0) || (p.y < layer.waveLow && speed < 0)) speed = -speed;
-        }
-        p.y += dt * speeds[k];
-        mesh->SetPosition(k, p);
+      // Only the heights move: each vertex's y, 4 bytes into it. Plain pointers, so that
+      // the stores into the vertex bytes do not make the loop reload everything else.
+      std::byte* height = mesh->vertices.data() + sizeof(float);
+      float* ownSpeeds = layer.waveSpeeds.data();
+      const float* step = speeds.data();
+      const float low = layer.waveLow, high = layer.waveHigh;
+      for (std::uint32_t k = 0; k < n; ++k, height += mesh->stride) {
+        float y;
+        std::memcpy(&y, height, sizeof y);
+        if (!follows && ((y > high && ownSpeeds[k] > 0) || (y < low && ownSpeeds[k] < 0))) ownSpeeds[k] = -ownSpeeds[k];
+        y += dt * step[k];
+        std::memcpy(height, &y, sizeof y);
       }
+      mesh->PositionsChanged();
     }
     Rewrite(layer.mesh);
   }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/expect_near.h"
 
@@ -19,6 +21,7 @@ using test_support::ExpectNear;
 // Taken during static initialisation, before anything can have called SelectKernels.
 const IntersectLineEllipsoidFn kLineKernelAtStart = g_IntersectLineEllipsoid;
 const IntersectRayTriangleFn kRayKernelAtStart = g_IntersectRayTriangle;
+const NextFaceHitFn kFaceSearchAtStart = g_NextFaceHit;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -52,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, Kernels, testing::ValuesIn(kVersions),
 TEST(KernelSelection, StartsPlainAndFollowsTheChoice) {
   EXPECT_EQ(kLineKernelAtStart, &IntersectLineEllipsoidPlain);
   EXPECT_EQ(kRayKernelAtStart, &IntersectRayTrianglePlain);
+  EXPECT_EQ(kFaceSearchAtStart, &NextFaceHitPlain);
 
   EXPECT_EQ(KernelChoiceFor(true, true), KernelChoice::Sse2);
   EXPECT_EQ(KernelChoiceFor(true, false), KernelChoice::Sse2);
@@ -62,16 +66,18 @@ TEST(KernelSelection, StartsPlainAndFollowsTheChoice) {
     KernelChoice choice;
     IntersectLineEllipsoidFn line;
     IntersectRayTriangleFn ray;
+    NextFaceHitFn faceSearch;
   } cases[] = {
-      {KernelChoice::Sse2, IntersectLineEllipsoidSse, IntersectRayTriangleSse},
-      {KernelChoice::Plain, IntersectLineEllipsoidPlain, IntersectRayTrianglePlain},
-      {KernelChoice::Sse, IntersectLineEllipsoidSse, IntersectRayTriangleSse},
+      {KernelChoice::Sse2, IntersectLineEllipsoidSse, IntersectRayTriangleSse, NextFaceHitSse},
+      {KernelChoice::Plain, IntersectLineEllipsoidPlain, IntersectRayTrianglePlain, NextFaceHitPlain},
+      {KernelChoice::Sse, IntersectLineEllipsoidSse, IntersectRayTriangleSse, NextFaceHitSse},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.choice));
     SelectKernels(c.choice);
     EXPECT_EQ(g_IntersectLineEllipsoid, c.line);
     EXPECT_EQ(g_IntersectRayTriangle, c.ray);
+    EXPECT_EQ(g_NextFaceHit, c.faceSearch);
   }
 }
 
@@ -388,4 +394,165 @@ TEST(KernelAgreement, RandomRaysAgainstTriangles) {
   EXPECT_LT(skipped, kRandomCases / 20);
   EXPECT_GT(hits, kRandomCases / 10);
   EXPECT_LT(hits, kRandomCases * 9 / 10);
+}
+
+namespace {
+
+// A mesh in the layout the face search reads: 32-byte vertices, position first.
+struct TestMesh {
+  static constexpr std::uint32_t kStride = 32;
+  std::vector<std::byte> vertices;
+  std::vector<std::uint16_t> indices;
+
+  std::uint16_t Add(const Vector3& p) {
+    const auto at = vertices.size();
+    vertices.resize(at + kStride);
+    std::memcpy(vertices.data() + at, &p, sizeof p);
+    return std::uint16_t(at / kStride);
+  }
+  Vector3 At(std::uint16_t i) const {
+    Vector3 p;
+    std::memcpy(&p, vertices.data() + std::size_t(i) * kStride, sizeof p);
+    return p;
+  }
+  TriangleList Faces() const {
+    return {vertices.data(), kStride, std::uint32_t(vertices.size() / kStride), indices.data(), indices.size()};
+  }
+};
+
+// A lumpy closed ball (an aircraft's kind of mesh: normals every way) and a rolling land of
+// small faces, with a few faces of no area, one edge-on face standing up from the land,
+// one face whose index is out of range and, in the ball, one face with a huge corner.
+TestMesh Ball(RandomGeometry& random, float radius) {
+  TestMesh mesh;
+  constexpr int kRings = 12, kSectors = 16;
+  for (int i = 0; i <= kRings; ++i)
+    for (int j = 0; j < kSectors; ++j) {
+      const float a = kPi * float(i) / kRings, b = 2 * kPi * float(j) / kSectors;
+      const float r = radius * random.Uniform(0.8f, 1.2f);
+      mesh.Add({r * std::sin(a) * std::cos(b), r * std::cos(a), r * std::sin(a) * std::sin(b)});
+    }
+  for (int i = 0; i < kRings; ++i)
+    for (int j = 0; j < kSectors; ++j) {
+      const auto at = [&](int ii, int jj) { return std::uint16_t(ii * kSectors + jj % kSectors); };
+      mesh.indices.insert(mesh.indices.end(), {at(i, j), at(i + 1, j), at(i, j + 1)});
+      mesh.indices.insert(mesh.indices.end(), {at(i, j + 1), at(i + 1, j), at(i + 1, j + 1)});
+    }
+  mesh.indices.insert(mesh.indices.end(), {0, 0, 0});  // the pole, no area
+  mesh.indices.insert(mesh.indices.end(), {0, 1, 60000});
+  const std::uint16_t far = mesh.Add({3e38f, 0, 0});
+  mesh.indices.insert(mesh.indices.end(), {far, 20, 21});
+  return mesh;
+}
+
+TestMesh Land(RandomGeometry& random) {
+  TestMesh mesh;
+  constexpr int kSide = 30;
+  for (int i = 0; i < kSide; ++i)
+    for (int j = 0; j < kSide; ++j) mesh.Add({float(i) * 20 - 300, random.Uniform(-5, 5), float(j) * 20 - 300});
+  for (int i = 0; i + 1 < kSide; ++i)
+    for (int j = 0; j + 1 < kSide; ++j) {
+      const auto at = [&](int ii, int jj) { return std::uint16_t(ii * kSide + jj); };
+      // Clockwise seen from above, so that the land faces up.
+      mesh.indices.insert(mesh.indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j)});
+      mesh.indices.insert(mesh.indices.end(), {at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+    }
+  const std::uint16_t top = mesh.Add({0, 40, 0}), foot = mesh.Add({0, 0, 0}), side = mesh.Add({0, 0, 40});
+  mesh.indices.insert(mesh.indices.end(), {top, side, foot});  // standing in the plane x = 0
+  return mesh;
+}
+
+// What the search must find: the kernel asked face after face in index order.
+std::size_t FirstByKernel(const TestMesh& mesh, const Vector3& origin, const Vector3& direction, std::size_t from) {
+  const TriangleList faces = mesh.Faces();
+  for (std::size_t f = from; f + 2 < mesh.indices.size(); f += 3) {
+    const std::uint16_t* index = &mesh.indices[f];
+    if (index[0] >= faces.vertexCount || index[1] >= faces.vertexCount || index[2] >= faces.vertexCount) continue;
+    float t, u, v;
+    Vector3 point;
+    if (g_IntersectRayTriangle(origin, direction, mesh.At(index[0]), mesh.At(index[1]), mesh.At(index[2]), t, u, v,
+                               point))
+      return f;
+  }
+  return kNoFace;
+}
+
+}  // namespace
+
+// The search must find exactly the faces the kernel finds, on every ray, including those
+// that only rounding lets through: lines in the plane of a face (the edge-on face, the
+// land's own faces seen flat), grazing lines, rays from far away with long directions.
+// And its bounds must pass over most groups, or the test would not be testing them.
+TEST_P(Kernels, FaceSearchFindsWhatTheKernelFindsFaceByFace) {
+  RandomGeometry random;
+  const TestMesh meshes[] = {Ball(random, 10), Land(random)};
+  int hits = 0, passedOver = 0, groupsSeen = 0;
+  for (const TestMesh& mesh : meshes) {
+    std::vector<FaceGroup> groups;
+    PrepareFaces(mesh.Faces(), groups);
+    for (int i = 0; i < 1000; ++i) {
+      SCOPED_TRACE(i);
+      const auto corner = std::uint16_t(random.Uniform(0, 1) * float(mesh.vertices.size() / TestMesh::kStride - 2));
+      const Vector3 target = mesh.At(corner) + random.InBox(random.Uniform(0, 1) < 0.5f ? 0.01f : 15);
+      Vector3 origin = target + random.InBox(random.Uniform(0, 1) < 0.5f ? 30 : 3000);
+      Vector3 direction = (target - origin) * random.Uniform(-3, 3);
+      switch (i % 6) {
+        case 0:  // in the plane of the standing face, or of the land
+          origin.x = 0;
+          direction.x = 0;
+          break;
+        case 1:
+          origin.y = mesh.At(corner).y;
+          direction.y = 0;
+          break;
+        case 2:
+          direction = direction * 1e-4f;
+          break;
+        default:
+          break;
+      }
+      for (std::size_t from = 0;; from += 3) {
+        const std::size_t expected = FirstByKernel(mesh, origin, direction, from);
+        ASSERT_EQ(g_NextFaceHit(origin, direction, groups, from), expected);
+        if (expected == kNoFace) break;
+        ++hits;
+        from = expected;
+      }
+      for (const FaceGroup& group : groups) passedOver += FacesOutOfReach(origin, direction, group);
+      groupsSeen += int(groups.size());
+    }
+  }
+  EXPECT_GT(hits, 200);
+  EXPECT_GT(passedOver, groupsSeen / 2);
+}
+
+TEST(FaceGroups, HoldEveryFaceInRangeOnceAndNeverPassOverNonFiniteCorners) {
+  RandomGeometry random;
+  const TestMesh ball = Ball(random, 10);
+  std::vector<FaceGroup> groups;
+  PrepareFaces(ball.Faces(), groups);
+  std::vector<std::uint32_t> offsets;
+  for (const FaceGroup& group : groups) {
+    ASSERT_GT(group.count, 0);
+    ASSERT_LE(group.count, kFaceGroupSize);
+    for (int lane = 0; lane < group.count; ++lane) {
+      offsets.push_back(group.offset[lane]);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ((Vector3{group.corner[k][0][lane], group.corner[k][1][lane], group.corner[k][2][lane]}),
+                  ball.At(ball.indices[group.offset[lane] + std::uint32_t(k)]));
+    }
+    bool finite = true;
+    for (int lane = 0; lane < group.count; ++lane)
+      for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(group.corner[k][0][lane]);
+    EXPECT_EQ(group.finite, finite);
+    if (!group.finite) {
+      EXPECT_FALSE(FacesOutOfReach({0, 0, 1e6f}, {0, 0, 1}, group));
+    }
+  }
+  std::sort(offsets.begin(), offsets.end());
+  std::vector<std::uint32_t> inRange;
+  for (std::size_t f = 0; f + 2 < ball.indices.size(); f += 3)
+    if (ball.indices[f] < 60000 && ball.indices[f + 1] < 60000 && ball.indices[f + 2] < 60000)
+      inRange.push_back(std::uint32_t(f));
+  EXPECT_EQ(offsets, inRange);
 }

@@ -91,17 +91,8 @@ Vector3 GroundPoint(const Vector3& origin, const Vector3& direction) {
   for (std::uint32_t i = 0; i < layers; ++i) {
     const std::int32_t slot = m.landLayers[i].mesh;
     if (slot < 0 || slot >= kMeshSlotCount || !g_MeshRegistry[slot].systemMesh) continue;
-    const SystemMesh& mesh = *g_MeshRegistry[slot].systemMesh;
-    const std::uint32_t vertices = mesh.VertexCount();
-    for (std::size_t f = 0; f + 2 < mesh.indices.size(); f += 3) {
-      const std::uint16_t i0 = mesh.indices[f], i1 = mesh.indices[f + 1], i2 = mesh.indices[f + 2];
-      if (i0 >= vertices || i1 >= vertices || i2 >= vertices) continue;
-      float t = 0, u = 0, v = 0;
-      Vector3 hit;
-      if (g_IntersectRayTriangle(origin, direction, mesh.Position(i0), mesh.Position(i1), mesh.Position(i2), t, u, v,
-                                 hit))
-        return hit;
-    }
+    Vector3 hit;
+    if (g_MeshRegistry[slot].systemMesh->NextFaceHit(origin, direction, 0, hit) != kNoFace) return hit;
   }
   return kNoGroundPoint;
 }
