@@ -265,8 +265,10 @@ HRESULT CreateDisplay(Window& window, const TexturePack& pack) {
 HRESULT RestoreDisplayObjects() {
   Device* device = g_pd3dDevice;
   if (!device) return E_FAIL;
-  // A window that cannot be placed keeps its place; the game runs in it all the same.
-  if (g_display.parameters.windowed)
+  // A window that cannot be placed keeps its place; the game runs in it all the same. A
+  // window the player resized keeps its size: its picture was made at that size.
+  const PresentParameters& shown = g_display.parameters;
+  if (shown.windowed && shown.backBufferWidth == kWindowedWidth && shown.backBufferHeight == kWindowedHeight)
     PlaceWindowInWorkArea(*g_display.window, int(kWindowedWidth), int(kWindowedHeight));
 
   RestoreFonts();
