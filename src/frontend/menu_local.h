@@ -10,6 +10,9 @@ MenuNode* FindMenuNode(MenuNode* node, int command);
 // Every label the settings decide: skill, depth, mode marks, toggles, sliders.
 void RelabelFromSettings();
 void PlayMenuSound(int segment);
+// The pointer where the display put it counts as not moved: a pointer the player never
+// touched highlights nothing.
+void ResetMenuHover();
 
 // The controls page (controls_page.cpp): the "View Devices" or "Config Devices" node made
 // current with rows of its own; its frame, its rows' commands and leaving it.

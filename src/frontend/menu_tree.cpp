@@ -162,6 +162,7 @@ void BuildMenus() {
   g_pInGameMenu = g_PauseTree.get();
   g_pMainMenu->selected = 1;
   g_pCurrentMenu = nullptr;
+  ResetMenuHover();
   RelabelFromSettings();
 }
 

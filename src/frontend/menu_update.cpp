@@ -358,6 +358,11 @@ MenuBox MenuHitBox(const MenuNode& menu, int child, std::uint32_t width, std::ui
   return {Nearest((layout.q + 1) * w / 2), Nearest((r - 1) * h / 2), sized.width, sized.height};
 }
 
+void ResetMenuHover() {
+  g_LastHoverX = g_PointerX;
+  g_LastHoverY = g_PointerY;
+}
+
 void MenuHover(float mx, float my, std::uint32_t width, std::uint32_t height) {
   MenuNode* menu = g_pCurrentMenu;
   if (!menu || (mx == g_LastHoverX && my == g_LastHoverY)) return;
