@@ -13,12 +13,14 @@
 #include <regex>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "input/input.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
 #include "x_windows.h"
@@ -66,6 +68,7 @@ class Game {
     if (err_ >= 0) ::close(err_);
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Waits (up to a minute, on a loaded machine) for a window of that title; false when the
   // game ended or the time ran out first.
@@ -329,3 +332,69 @@ TEST(FlaktonProcess, ABadLongSwitchIsNamedAndStartsNothing) {
   EXPECT_NE(run.err.find("flakton: --demo: no mission LEVEL999"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir.File(kSettingsFileName)));
 }
+
+namespace {
+
+// xdotool, run with an argument vector: what it printed, or nothing when it failed.
+std::string Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test_support::SpawnOptions options;
+  options.quietErrors = true;
+  const test_support::ProgramRun run = test_support::RunProgram(argv, options);
+  return run.started && run.exitCode == 0 ? run.out : std::string();
+}
+
+}  // namespace
+
+// A player's way through the menus of the real window to the controls page: Config Devices,
+// "Fire weapons", then F pressed; the bindings file in the working folder names F for it.
+TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile) {
+  if (Xdotool({"version"}).empty()) GTEST_SKIP() << "xdotool is not installed";
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  // In a window: full screen needs a window manager that the test display lacks.
+  const Settings saved = g_Settings;
+  g_Settings = Settings{};
+  g_Settings.fullScreen = 0;
+  ASSERT_EQ(SaveSettings(dir.File(kSettingsFileName)), S_OK);
+  g_Settings = saved;
+  // The pointer stays off the window, so that only the keys move the highlight.
+  Xdotool({"mousemove", "8000", "8000"});
+
+  Game game({}, dir.path());
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.WaitForWindow(kWindowTitle)) << game.errors();
+  std::istringstream found(Xdotool({"search", "--pid", std::to_string(game.pid()), "--name", "^FLAKTON"}));
+  std::string window;
+  ASSERT_TRUE(std::getline(found, window)) << "no window id";
+  // Keys go to the window itself, so that other windows on the display take none. One
+  // key a frame or more: the menus step once a frame.
+  auto keys = [&window](std::initializer_list<const char*> names, std::chrono::milliseconds pause) {
+    for (const char* name : names) {
+      Xdotool({"key", "--window", window, name});
+      std::this_thread::sleep_for(pause);
+    }
+  };
+  // Any key ends the intro once it runs; on the main menu ("New Game" highlighted) Left
+  // does nothing. Ten of them cover a slow start.
+  keys({"Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left"}, 1s);
+  // Options, Input Menu, Config Devices, then "Fire weapons" two rows under "Turn".
+  keys({"Down", "Down", "Down", "Down", "Return", "Down", "Down", "Return", "Down", "Return", "Down", "Down",
+        "Return"},
+       700ms);
+  keys({"f"}, 0ms);
+  const std::string bindings = dir.File(kBindingsFileName);
+  std::string text;
+  for (int i = 0; i < 600 && text.find("\ngame keyboard 11 F\n") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    text = fs::exists(bindings) ? test_support::ReadFileText(bindings) : std::string();
+  }
+  EXPECT_NE(text.find("\ngame keyboard 11 F\n"), std::string::npos) << text;
+  // Space now works nothing in the game; W still changes weapons.
+  EXPECT_EQ(text.find("game keyboard 11 Space"), std::string::npos) << text;
+  EXPECT_NE(text.find("\ngame keyboard 14 W\n"), std::string::npos) << text;
+  game.Signal(SIGTERM);
+  EXPECT_EQ(game.Wait(), 0) << game.errors();
+}
+
