@@ -386,17 +386,19 @@ HRESULT DrawMenuOverlay(Device* device, Font* titleFont, Font* bodyFont, const M
     RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     RS(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     RS(D3DRS_ZENABLE, 0);
-    DrawBackdrop(*device, 2, 2, w - 2, h - 2, 0x2F000000u);
-    const float hw = PixelX(150), hh = PixelY(90);
-    const float cx = float(g_ScreenWidth / 2), cy = float(g_ScreenHeight / 2);
-    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy + hh, 0x4F000010u);
-    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy - hh + PixelY(60), 0x4F000010u);
+    // Texture times diffuse before the backdrops too: over the world the stage may still
+    // take the missing texture's opaque white alone, which would paint the veil solid.
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    DrawBackdrop(*device, 2, 2, w - 2, h - 2, 0x2F000000u);
+    const float hw = PixelX(150), hh = PixelY(90);
+    const float cx = float(g_ScreenWidth / 2), cy = float(g_ScreenHeight / 2);
+    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy + hh, 0x4F000010u);
+    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy - hh + PixelY(60), 0x4F000010u);
     titleFont->DrawTextAt(menu.x, menu.y, kTextDepth, 0.1f, 0.08f, kTitleColor, menu.title,
                           TEXT_FILTERED);
   }

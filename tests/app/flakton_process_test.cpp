@@ -365,13 +365,16 @@ TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile)
   Game game({}, dir.path());
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.WaitForWindow(kWindowTitle)) << game.errors();
-  std::istringstream found(Xdotool({"search", "--pid", std::to_string(game.pid()), "--name", "^FLAKTON"}));
+  std::istringstream found(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(game.pid()), "--name", "^FLAKTON"}));
   std::string window;
   ASSERT_TRUE(std::getline(found, window)) << "no window id";
-  // Keys go to the window itself, so that other windows on the display take none. One
-  // key a frame or more: the menus step once a frame.
+  // Keys go to the window itself, so that other windows on the display take none. Well
+  // over a frame between keys, also on a loaded machine: the menus step once a frame.
   auto keys = [&window](std::initializer_list<const char*> names, std::chrono::milliseconds pause) {
     for (const char* name : names) {
+      // Other tests' windows on the display may have taken the focus, and an inactive
+      // game runs no frames.
+      Xdotool({"windowfocus", window});
       Xdotool({"key", "--window", window, name});
       std::this_thread::sleep_for(pause);
     }
@@ -382,7 +385,7 @@ TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile)
   // Options, Input Menu, Config Devices, then "Fire weapons" two rows under "Turn".
   keys({"Down", "Down", "Down", "Down", "Return", "Down", "Down", "Return", "Down", "Return", "Down", "Down",
         "Return"},
-       700ms);
+       1200ms);
   keys({"f"}, 0ms);
   const std::string bindings = dir.File(kBindingsFileName);
   std::string text;
