@@ -345,12 +345,59 @@ std::string Xdotool(const std::vector<std::string>& args) {
   return run.started && run.exitCode == 0 ? run.out : std::string();
 }
 
+// An X server of the test's own, made the display of this test process (and so of the
+// programs it starts) while it lives: the windows of tests running beside it can neither
+// take its keys nor its focus.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int numberPipe[2];
+    if (::pipe2(numberPipe, O_CLOEXEC) != 0) return;
+    test_support::SpawnOptions options;
+    options.outFd = numberPipe[1];
+    options.quietErrors = true;
+    pid_ = test_support::SpawnProgram({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+                                      options);
+    ::close(numberPipe[1]);
+    // The server writes its display number once it takes connections.
+    std::string number;
+    char c;
+    while (pid_ > 0 && ::read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(numberPipe[0]);
+    if (number.empty()) return;
+    if (const char* before = std::getenv("DISPLAY")) previous_ = before;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ready_ = true;
+  }
+  ~PrivateDisplay() {
+    if (ready_) {
+      if (previous_.empty()) {
+        ::unsetenv("DISPLAY");
+      } else {
+        ::setenv("DISPLAY", previous_.c_str(), 1);
+      }
+    }
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      test_support::WaitExit(pid_);
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  std::string previous_;
+};
+
 }  // namespace
 
 // A player's way through the menus of the real window to the controls page: Config Devices,
 // "Fire weapons", then F pressed; the bindings file in the working folder names F for it.
 TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile) {
   if (Xdotool({"version"}).empty()) GTEST_SKIP() << "xdotool is not installed";
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << "no X server of its own (Xvfb)";
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   // In a window: full screen needs a window manager that the test display lacks.
@@ -368,13 +415,11 @@ TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile)
   std::istringstream found(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(game.pid()), "--name", "^FLAKTON"}));
   std::string window;
   ASSERT_TRUE(std::getline(found, window)) << "no window id";
-  // Keys go to the window itself, so that other windows on the display take none. Well
-  // over a frame between keys, also on a loaded machine: the menus step once a frame.
+  // Well over a frame between keys, also on a loaded machine: the menus step once a frame.
+  // The window has the focus, or the game, inactive, would run no frames.
+  Xdotool({"windowfocus", window});
   auto keys = [&window](std::initializer_list<const char*> names, std::chrono::milliseconds pause) {
     for (const char* name : names) {
-      // Other tests' windows on the display may have taken the focus, and an inactive
-      // game runs no frames.
-      Xdotool({"windowfocus", window});
       Xdotool({"key", "--window", window, name});
       std::this_thread::sleep_for(pause);
     }

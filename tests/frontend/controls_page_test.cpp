@@ -8,6 +8,7 @@
 
 #include "frontend/menu.h"
 #include "render/display.h"
+#include "store/hiscores.h"
 #include "world/input_values.h"
 #include "world/sound_hooks.h"
 
@@ -23,6 +24,7 @@ class ControlsPage : public ::testing::Test {
  protected:
   void SetUp() override {
     g_SoundHooks = SilentSoundHooks();
+    g_HiScores = {};  // leaving a page writes no high-score file
     g_ScreenWidth = 640;
     g_ScreenHeight = 480;
     g_PointerX = 320;
