@@ -303,8 +303,10 @@ void RunCommand(MenuNode& item, const MenuFlags& flags) {
   }
 }
 
-// The pointer of the last hover, so that a pointer at rest changes nothing.
+// The pointer of the last hover, so that a pointer at rest changes nothing, and the
+// display's count of centred pointers then.
 float g_LastHoverX = -1, g_LastHoverY = -1;
+std::uint32_t g_LastCentred = 0;
 
 struct ListLayout {
   float r, q, s, bw, bh;
@@ -361,10 +363,14 @@ MenuBox MenuHitBox(const MenuNode& menu, int child, std::uint32_t width, std::ui
 void ResetMenuHover() {
   g_LastHoverX = g_PointerX;
   g_LastHoverY = g_PointerY;
+  g_LastCentred = g_PointerCentred;
 }
 
 void MenuHover(float mx, float my, std::uint32_t width, std::uint32_t height) {
   MenuNode* menu = g_pCurrentMenu;
+  // The display put the pointer in the middle (a mode switch, a resized window): where it
+  // stands now is no move of the player's.
+  if (g_LastCentred != g_PointerCentred) ResetMenuHover();
   if (!menu || (mx == g_LastHoverX && my == g_LastHoverY)) return;
   g_LastHoverX = mx;
   g_LastHoverY = my;

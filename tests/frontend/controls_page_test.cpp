@@ -241,6 +241,14 @@ TEST_F(ControlsPage, APointerThePlayerNeverMovedHighlightsNothing) {
   g_pCurrentMenu = g_pMainMenu;
   MenuHover(g_PointerX, g_PointerY, 640, 480);  // the middle, over "Weapons Info"
   EXPECT_EQ(g_pMainMenu->selected, 1);
+  MenuHover(100, 160, 640, 480);  // moved onto "Load Game"
+  EXPECT_EQ(g_pMainMenu->selected, 2);
+  // A mode switch puts the pointer back in the middle: the highlight stays.
+  g_PointerX = 320;
+  g_PointerY = 240;
+  ++g_PointerCentred;
+  MenuHover(g_PointerX, g_PointerY, 640, 480);
+  EXPECT_EQ(g_pMainMenu->selected, 2);
 }
 
 }  // namespace
