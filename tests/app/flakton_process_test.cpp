@@ -13,6 +13,7 @@
 #include <regex>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -367,10 +368,15 @@ class PrivateDisplay {
     if (number.empty()) return;
     if (const char* before = std::getenv("DISPLAY")) previous_ = before;
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ready_ = true;
+    displaySet_ = true;
+    // Ready once it answers a client, which on a loaded machine can take a while.
+    for (int i = 0; i < 300 && !ready_; ++i) {
+      ready_ = !Xdotool({"getdisplaygeometry"}).empty();
+      if (!ready_) std::this_thread::sleep_for(100ms);
+    }
   }
   ~PrivateDisplay() {
-    if (ready_) {
+    if (displaySet_) {
       if (previous_.empty()) {
         ::unsetenv("DISPLAY");
       } else {
@@ -386,7 +392,7 @@ class PrivateDisplay {
 
  private:
   pid_t pid_ = -1;
-  bool ready_ = false;
+  bool displaySet_ = false, ready_ = false;
   std::string previous_;
 };
 
@@ -396,8 +402,6 @@ class PrivateDisplay {
 // "Fire weapons", then F pressed; the bindings file in the working folder names F for it.
 TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile) {
   if (Xdotool({"version"}).empty()) GTEST_SKIP() << "xdotool is not installed";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ready()) << "no X server of its own (Xvfb)";
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   // In a window: full screen needs a window manager that the test display lacks.
@@ -406,12 +410,26 @@ TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile)
   g_Settings.fullScreen = 0;
   ASSERT_EQ(SaveSettings(dir.File(kSettingsFileName)), S_OK);
   g_Settings = saved;
-  // The pointer stays off the window, so that only the keys move the highlight.
-  Xdotool({"mousemove", "8000", "8000"});
 
-  Game game({}, dir.path());
-  ASSERT_TRUE(game.started());
-  ASSERT_TRUE(game.WaitForWindow(kWindowTitle)) << game.errors();
+  // On a loaded machine running many displays the game now and then finds its new display
+  // closed to it ("cannot open the display"); a fresh server is tried then, three at most.
+  std::unique_ptr<PrivateDisplay> display;
+  std::unique_ptr<Game> started;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started.reset();
+    display = std::make_unique<PrivateDisplay>();
+    if (!display->ready()) continue;
+    // The pointer stays off the window, so that only the keys move the highlight.
+    Xdotool({"mousemove", "8000", "8000"});
+    started = std::make_unique<Game>(std::vector<std::string>{}, dir.path());
+    for (int i = 0; i < 1200 && started; ++i) {
+      if (XWindowShown(kWindowTitle, started->pid())) break;
+      if (started->errors().find("cannot open the display") != std::string::npos) started.reset();
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_TRUE(started && XWindowShown(kWindowTitle, started->pid())) << "the game window never appeared";
+  Game& game = *started;
   std::istringstream found(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(game.pid()), "--name", "^FLAKTON"}));
   std::string window;
   ASSERT_TRUE(std::getline(found, window)) << "no window id";
