@@ -416,7 +416,9 @@ TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile)
   std::unique_ptr<PrivateDisplay> display;
   std::unique_ptr<Game> started;
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    // The old server goes first: it gives the test back the display it found.
     started.reset();
+    display.reset();
     display = std::make_unique<PrivateDisplay>();
     if (!display->ready()) continue;
     // The pointer stays off the window, so that only the keys move the highlight.
