@@ -72,7 +72,7 @@ HRESULT AppInit(Window& window) {
     return E_FAIL;
   }
   ConnectShellInput();
-  if (FAILED(InitInput())) {
+  if (FAILED(InitInput(g_GameFiles.controls))) {
     ShowError(ERROR_INPUT);
     return E_FAIL;
   }

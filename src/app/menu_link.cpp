@@ -43,11 +43,47 @@ void CloseGameWindow() {
   if (g_pWindow) g_pWindow->Post(WM_CLOSE);
 }
 
-// Until the controls screen is drawn, the devices are searched again as they would be
-// around it.
-void OpenControls(bool) {
-  SetActionMap(ACTION_MAP_GAME, true);
-  SetActionMap(ACTION_MAP_MENU, true);
+std::string ControlsText(int map, int action, int kind) {
+  std::string text;
+  for (const InputControl& control : ActionControls(ActionMapId(map), action, InputDeviceKind(kind))) {
+    if (!text.empty()) text += ", ";
+    text += ControlName(InputDeviceKind(kind), control);
+  }
+  return text;
+}
+
+ControlsCapture CaptureOf(int& kind) {
+  const CaptureResult result = CaptureStatus();
+  kind = int(result.kind);
+  switch (result.state) {
+    case CaptureState::Waiting: return ControlsCapture::Waiting;
+    case CaptureState::Done: return ControlsCapture::Done;
+    case CaptureState::Cancelled: return ControlsCapture::Cancelled;
+    case CaptureState::Idle: break;
+  }
+  return ControlsCapture::Idle;
+}
+
+// The controls page reads and changes the bindings of input.
+ControlsLink InputControlsLink() {
+  ControlsLink link;
+  link.devices = [] {
+    std::vector<ControlsDevice> devices;
+    for (const InputDeviceInfo& device : InputDevices()) devices.push_back({device.name, int(device.kind)});
+    return devices;
+  };
+  link.actionCount = [](int map) { return ActionCount(ActionMapId(map)); };
+  link.actionName = [](int map, int action) { return std::string(ActionAt(ActionMapId(map), action).name); };
+  link.actionControls = ControlsText;
+  link.actionFixed = [](int map, int action, int kind) {
+    return IsActionFixed(ActionMapId(map), action, InputDeviceKind(kind));
+  };
+  link.beginCapture = [](int map, int action) { BeginCapture(ActionMapId(map), action, 0); };
+  link.cancelCapture = CancelCapture;
+  link.captureStatus = CaptureOf;
+  link.resetBindings = [] { ResetBindings(); };
+  link.saveBindings = [] { SaveBindings(); };
+  return link;
 }
 
 void DrawPointer(Device& device) {
@@ -85,7 +121,7 @@ void ConnectShellMenus() {
     SetActionMap(game ? ACTION_MAP_GAME : ACTION_MAP_MENU, newSearch);
   };
   shell.openAbout = OpenAboutScreen;
-  shell.openControls = OpenControls;
+  shell.controls = InputControlsLink();
   shell.closeWindow = CloseGameWindow;
   shell.inHiScoreEntry = [] { return g_GameState == GS_HISCORE_ENTRY; };
   shell.leaveHiScoreEntry = [] { g_GameState = GS_PLAY; };

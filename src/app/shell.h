@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "input/input.h"  // kBindingsFileName
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "render/display.h"  // g_bReady: frames run only while the display is ready
@@ -55,6 +56,7 @@ extern AppTimer g_AppTimer;
 struct GameFilePaths {
   std::string hiScores = "hiscore.dat";
   std::string saves = "FlaktonSave.dat";
+  std::string controls = kBindingsFileName;
 };
 extern GameFilePaths g_GameFiles;
 

@@ -5,6 +5,7 @@
 #include "app/hiscore_page.h"
 #include "app/settings.h"
 #include "app/shell_local.h"
+#include "input/input.h"
 #include "platform/device.h"
 #include "platform/system.h"
 
@@ -40,9 +41,9 @@ std::unique_ptr<Device> MakeRecordingDevice(Window&, const PresentParameters& pa
 ShellHarness::ShellHarness(std::string settingsPath, std::string_view commandLine)
     : settingsPath_(std::move(settingsPath)), window_(CreateHeadlessWindow()) {
   ResetShellGlobals();
-  // The high scores and saves are kept beside the test's settings file.
+  // The high scores, saves and controls are kept beside the test's settings file.
   const std::string folder = settingsPath_.substr(0, settingsPath_.find_last_of('/') + 1);
-  g_GameFiles = {folder + "hiscore.dat", folder + "FlaktonSave.dat"};
+  g_GameFiles = {folder + "hiscore.dat", folder + "FlaktonSave.dat", folder + kBindingsFileName};
   SetMessageBoxesToStderr(true);
   SetDisplayDeviceFactory(MakeRecordingDevice);
   g_AppTimer.SetClock(clock);

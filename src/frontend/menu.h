@@ -61,10 +61,16 @@ enum MenuCommand : int {
   MC_JOYSTICK_SENSITIVITY = 67,
   MC_FORCE_FEEDBACK = 68,
   MC_INVERT_JOYSTICK = 69,
+  // The rows of the controls page ("View Devices", "Config Devices").
+  MC_CONTROLS_DEVICE = 70,
+  MC_CONTROLS_MAP = 71,
+  MC_CONTROLS_ACTION = 72,
+  MC_CONTROLS_RESET = 73,
 };
 
 struct MenuNode {
   std::string label;
+  std::string detail;  // a second column: the controls of an action on the controls page
   std::int32_t command = 0;
   std::int32_t kind = 0;  // 0 a list, 1 each child at its own x, y
   // Normalised screen units: x −1 left .. +1 right, y 1 top .. 3 bottom. The title of a
@@ -86,6 +92,31 @@ extern MenuNode* g_pInGameMenu;   // "Game paused"
 struct RunningGame {
   std::uint32_t episode = 0, mission = 0, skill = 0;
   std::uint32_t missionStartScore = 0;
+};
+
+// The controls page's view of input, filled by the shell. Maps: 0 the game's, 1 the menus'.
+// Device kinds: 0 keyboard, 1 mouse, 2 controller, 3 joystick. Actions by their index in
+// the map. An empty function reads as nothing there.
+struct ControlsDevice {
+  std::string name;
+  int kind = 0;
+};
+enum class ControlsCapture { Idle, Waiting, Done, Cancelled };
+struct ControlsLink {
+  std::function<std::vector<ControlsDevice>()> devices;
+  std::function<int(int map)> actionCount;
+  std::function<std::string(int map, int action)> actionName;
+  // The controls working the action on that kind, as the player reads them.
+  std::function<std::string(int map, int action, int kind)> actionControls;
+  std::function<bool(int map, int action, int kind)> actionFixed;
+  // The next control pressed on any device becomes the action's first one on that
+  // device's kind; the bindings file is written when it does.
+  std::function<void(int map, int action)> beginCapture;
+  std::function<void()> cancelCapture;
+  // A done capture gives the kind of device it took the control from.
+  std::function<ControlsCapture(int& kind)> captureStatus;
+  std::function<void()> resetBindings;  // the defaults, written at once
+  std::function<void()> saveBindings;
 };
 
 // What the menus ask of the shell. The settings are read and written in place; a null
@@ -114,8 +145,8 @@ struct MenuShell {
   // The game action map (true) or the menu's, with a new device search or not.
   std::function<void(bool game, bool newSearch)> setActionMap;
   std::function<void()> openAbout;
-  // The controls screen: viewing (false) or changing (true) the controls.
-  std::function<void(bool edit)> openControls;
+  // The controls page ("View Devices" shows, "Config Devices" also changes).
+  ControlsLink controls;
   // "Exit to Windows": the window is closed.
   std::function<void()> closeWindow;
   // The high-score name entry is open (state GS_HISCORE_ENTRY), and leaving it.

@@ -84,8 +84,8 @@ constexpr MenuData kSound[] = {
     kBack};
 
 constexpr MenuData kInput[] = {
-    {"View Devices", MC_VIEW_DEVICES},
-    {"Config Devices", MC_CONFIG_DEVICES},
+    {"View Devices", MC_VIEW_DEVICES, 0, -0.3f, 1.1f},
+    {"Config Devices", MC_CONFIG_DEVICES, 0, -0.3f, 1.1f},
     {"Invert mouse: On", MC_INVERT_MOUSE},
     {"Mouse sensitive: [-]||||||||||||[+]", MC_MOUSE_SENSITIVITY},
     {"Joystick sensitive: [-]||||||||||[+]", MC_JOYSTICK_SENSITIVITY},
@@ -162,7 +162,7 @@ void BuildMenus() {
   g_pInGameMenu = g_PauseTree.get();
   g_pMainMenu->selected = 1;
   g_pCurrentMenu = nullptr;
-  NoteRestingPointer();
+  ResetMenuHover();
   RelabelFromSettings();
 }
 

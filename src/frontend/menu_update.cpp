@@ -25,6 +25,16 @@ bool IsSlider(int command) {
          command == MC_MOUSE_SENSITIVITY || command == MC_JOYSTICK_SENSITIVITY;
 }
 
+// Items that Left and Right step as well as Select: the sliders and the controls page's
+// device and map rows.
+bool IsStepper(int command) {
+  return IsSlider(command) || command == MC_CONTROLS_DEVICE || command == MC_CONTROLS_MAP;
+}
+
+bool IsControlsRow(int command) {
+  return command >= MC_CONTROLS_DEVICE && command <= MC_CONTROLS_RESET;
+}
+
 bool GameRunning(RunningGame& game) {
   return g_MenuShell.runningGame && g_MenuShell.runningGame(game);
 }
@@ -58,6 +68,11 @@ void GoBack(bool rootRule) {
   MenuNode* menu = g_pCurrentMenu;
   if (!menu) return;
   if (menu->label.starts_with("High")) menu->label = kHiScoreTitle;
+  if (IsControlsPage(*menu)) {
+    LeaveControlsPage();
+    // The devices are looked for again as the menus come back.
+    SetActionMap(false, true);
+  }
   g_pCurrentMenu = menu->parent;
   PlayMenuSound(SEG_BUTTON1);
   if (!g_pCurrentMenu) {
@@ -189,6 +204,10 @@ void RunCommand(MenuNode& item, const MenuFlags& flags) {
     StepSlider(item, flags);
     return;
   }
+  if (IsControlsRow(command)) {
+    RunControlsCommand(item, SliderUp(flags));
+    return;
+  }
   switch (command) {
     case MC_NEW_GAME: case MC_OPTIONS: case MC_SOUND_MENU: case MC_VIDEO_MENU:
     case MC_INPUT_MENU: case MC_EXIT: case MC_ENEMIES_INFO: case MC_WEAPONS_INFO:
@@ -210,7 +229,7 @@ void RunCommand(MenuNode& item, const MenuFlags& flags) {
       break;
     case MC_VIEW_DEVICES:
     case MC_CONFIG_DEVICES:
-      if (shell.openControls) shell.openControls(command == MC_CONFIG_DEVICES);
+      OpenControlsPage(item);
       break;
     case MC_BACK:
       GoBack(false);
@@ -284,8 +303,10 @@ void RunCommand(MenuNode& item, const MenuFlags& flags) {
   }
 }
 
-// The pointer of the last hover, so that a pointer at rest changes nothing.
+// The pointer of the last hover, so that a pointer at rest changes nothing, and the
+// display's count of centred pointers then.
 float g_LastHoverX = -1, g_LastHoverY = -1;
+std::uint32_t g_LastCentred = 0;
 
 struct ListLayout {
   float r, q, s, bw, bh;
@@ -294,6 +315,9 @@ struct ListLayout {
 ListLayout LayoutOf(int command) {
   switch (command) {
     case MC_LOAD_GAME: return {1.6f, -0.8f, 0.057f, 570, 30};
+    // The controls page: rows as high as their step.
+    case MC_VIEW_DEVICES:
+    case MC_CONFIG_DEVICES: return {1.6f, -0.8f, 0.07f, 570, 17};
     case MC_HIGH_SCORES: return {1.6f, -0.9f, 0.11f, 570, 40};
     case MC_ENEMIES_INFO: return {1.5f, -0.9f, 0.07f, 250, 30};
     case MC_WEAPONS_INFO: return {1.5f, -0.9f, 0.09f, 280, 30};
@@ -336,13 +360,17 @@ MenuBox MenuHitBox(const MenuNode& menu, int child, std::uint32_t width, std::ui
   return {Nearest((layout.q + 1) * w / 2), Nearest((r - 1) * h / 2), sized.width, sized.height};
 }
 
-void NoteRestingPointer() {
+void ResetMenuHover() {
   g_LastHoverX = g_PointerX;
   g_LastHoverY = g_PointerY;
+  g_LastCentred = g_PointerCentred;
 }
 
 void MenuHover(float mx, float my, std::uint32_t width, std::uint32_t height) {
   MenuNode* menu = g_pCurrentMenu;
+  // The display put the pointer in the middle (a mode switch, a resized window): where it
+  // stands now is no move of the player's.
+  if (g_LastCentred != g_PointerCentred) ResetMenuHover();
   if (!menu || (mx == g_LastHoverX && my == g_LastHoverY)) return;
   g_LastHoverX = mx;
   g_LastHoverY = my;
@@ -354,6 +382,7 @@ void MenuHover(float mx, float my, std::uint32_t width, std::uint32_t height) {
 
 void UpdateMenu() {
   MenuFlags& flags = g_InputValues.menu;
+  if (g_pCurrentMenu && IsControlsPage(*g_pCurrentMenu)) RefreshControlsPage();
   MenuNode* menu = g_pCurrentMenu;
   if (menu && menu->ChildCount() > 0) {
     const int count = menu->ChildCount();
@@ -362,7 +391,7 @@ void UpdateMenu() {
     if (flags.down) menu->selected = menu->selected >= count - 1 ? 0 : menu->selected + 1;
     menu->selected = std::clamp(menu->selected, 0, count - 1);
     MenuNode& item = *menu->Child(menu->selected);
-    if (IsSlider(item.command) && (flags.left || flags.right)) flags.select = 1;
+    if (IsStepper(item.command) && (flags.left || flags.right)) flags.select = 1;
     if (menu->selected != before) PlayMenuSound(SEG_BUTTON2);
     if (flags.select) {
       PlayMenuSound(SEG_BUTTON1);

@@ -54,7 +54,7 @@ static_assert(FieldsFit(kEnemyInfo) && FieldsFit(kWeaponInfo));
 MenuView ViewOfMenu(const MenuNode& menu, std::vector<MenuItemView>& items) {
   items.clear();
   for (const auto& child : menu.children)
-    items.push_back({child->label, child->command, child->x, child->y});
+    items.push_back({child->label, child->command, child->x, child->y, child->detail});
   RunningGame game;
   MenuView view;
   view.title = menu.label;

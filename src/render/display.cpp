@@ -23,6 +23,7 @@ Device* g_pd3dDevice = nullptr;
 std::int32_t g_bReady = 0;
 std::uint32_t g_ScreenWidth = 0, g_ScreenHeight = 0;
 float g_PointerX = 0, g_PointerY = 0;
+std::uint32_t g_PointerCentred = 0;
 std::array<std::shared_ptr<Texture>, GAME_TEXTURE_COUNT> g_pGameTextures;
 std::shared_ptr<Texture> g_pPointerTexture;
 TextureParameters g_GameTextureParameters;
@@ -280,6 +281,7 @@ HRESULT RestoreDisplayObjects() {
   g_ScreenHeight = viewport.Height;
   g_PointerX = float(g_ScreenWidth / 2);
   g_PointerY = float(g_ScreenHeight / 2);
+  ++g_PointerCentred;
   viewport.MinZ = 0.0f;
   viewport.MaxZ = 1.0f;
   device->SetViewport(viewport);

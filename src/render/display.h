@@ -70,6 +70,9 @@ extern std::uint32_t g_ScreenWidth, g_ScreenHeight;
 // The menu pointer in screen pixels: the screen's centre after every restore, then moved
 // by the pointer input.
 extern float g_PointerX, g_PointerY;
+// Counts the restores that put the pointer back in the centre: a move the player did not
+// make.
+extern std::uint32_t g_PointerCentred;
 
 // The device's texture filtering: the mip filter of every pass, and the mip levels of the
 // models' textures (the whole chain).

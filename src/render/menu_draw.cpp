@@ -1,11 +1,14 @@
 // The menu pages and the menu overlay.
 #include "render/menu_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 
 #include "assets/mesh.h"
+#include "assets/model_set.h"
 #include "assets/texture_create.h"
 #include "assets/texture_pack.h"
 #include "render/display.h"
@@ -107,6 +110,16 @@ std::uint32_t PulseColour(float d) {
   return 0xEF000000u | g << 16 | g << 8 | g;
 }
 
+// The text's width in pixels at that scale: the widest line.
+float TextWidth(const Font& font, std::string_view text, float sx) {
+  const float line = font.LineHeight();
+  if (line <= 0) return 0;
+  return float(font.MeasureText(text).width) * font.TextScale() * float(g_ScreenHeight) * sx / line;
+}
+
+// Space kept between a column of text and what stands right of it, in pixels of 640.
+constexpr std::uint32_t kTextGap = 6;
+
 void DrawItem(Font& font, float x, float y, float sx, float sy, std::uint32_t colour,
               std::string_view label) {
   font.DrawTextAt(x + 0.01f, y + 0.01f, kTextDepth, sx, sy, kShadowColor, label, TEXT_FILTERED);
@@ -123,6 +136,11 @@ void DrawInfoTexts(const MenuView& menu, std::string_view labels, float labelsY,
   Font* font = g_pFontBody.get();
   const MenuInfoView* record = ShownRecord(menu);
   if (!font || !record) return;
+  // The values stand clear of the longest label whatever the font's width.
+  if (g_ScreenWidth > 0) {
+    const float labelsEnd = 0.12f + 2 * (TextWidth(*font, labels, 0.03f) + PixelX(kTextGap)) / float(g_ScreenWidth);
+    valuesX = std::max(valuesX, labelsEnd);
+  }
   font->DrawTextAt(0.12f, 1.57f, kTextDepth, 0.034f, 0.037f, kInfoTitleColor, record->name,
                    TEXT_FILTERED);
   font->DrawTextAt(0.12f, labelsY, kTextDepth, 0.03f, 0.031f, kInfoTitleColor, labels,
@@ -150,8 +168,94 @@ void DrawWeaponPage(Device& device, const MenuView& menu) {
                 {2.4f, 2.465f, 2.53f, 2.59f, 2.65f});
 }
 
-// The shown enemy's body turning right of centre, drawn with bounding radius 8.7; its
-// rotors are not drawn. False when the model cannot be loaded.
+// The rotors of the preview: which fixed model, its scaling, the axis it spins about, and
+// where it sits on a body of the type's own size (moved onto the body drawn at radius 8.7).
+enum class SpinAxis : std::uint8_t { X, Y, Z };
+struct PreviewRotor {
+  FixedModel model;
+  Vector3 scale;
+  SpinAxis axis;
+  float direction;  // +1, or −1 for the upper of two rotors turning against each other
+  Vector3 at;
+};
+struct PreviewRotors {
+  int count = 0;
+  std::array<PreviewRotor, 4> rotors{};
+};
+
+constexpr PreviewRotor Propeller(Vector3 scale, Vector3 at) {
+  return {FIXED_ROTORCRAFT1, scale, SpinAxis::Z, 1, at};
+}
+constexpr PreviewRotor MainRotor(Vector3 scale, Vector3 at, float direction = 1) {
+  return {FIXED_ROTORHELI1, scale, SpinAxis::Y, direction, at};
+}
+constexpr PreviewRotor TailRotor(Vector3 at) {
+  return {FIXED_ROTORHELI2, {0.6f, 0.6f, 0.6f}, SpinAxis::X, 1, at};
+}
+constexpr PreviewRotors Rotors(std::initializer_list<PreviewRotor> list) {
+  PreviewRotors r;
+  for (const PreviewRotor& rotor : list) r.rotors[std::size_t(r.count++)] = rotor;
+  return r;
+}
+
+constexpr Vector3 kUnscaled{1, 1, 1};
+// The jet and the alien craft (types 13 to 18) have none.
+constexpr std::array<PreviewRotors, AIRCRAFT_TYPE_COUNT> kPreviewRotors{{
+    Rotors({Propeller(kUnscaled, {0, 0, -8.1f})}),
+    Rotors({Propeller({0.7f, 0.7f, 1}, {5.1f, 0, -11}), Propeller({0.7f, 0.7f, 1}, {-5.1f, 0, -11})}),
+    Rotors({Propeller(kUnscaled, {0, 0, -5})}),
+    Rotors({Propeller(kUnscaled, {0, 0, -5})}),
+    Rotors({Propeller({0.7f, 0.7f, 1}, {9.1f, 0, -11}), Propeller({0.7f, 0.7f, 1}, {-9.1f, 0, -11})}),
+    Rotors({Propeller({0.6f, 0.6f, 1}, {5, -2, -16}), Propeller({0.6f, 0.6f, 1}, {-5, -2, -16}),
+            Propeller({0.6f, 0.6f, 1}, {-13.5f, -2, -14.5f}), Propeller({0.6f, 0.6f, 1}, {13.5f, -2, -14.5f})}),
+    Rotors({MainRotor({0.55f, 1, 0.55f}, {0, 2.2f, 0}), TailRotor({1, 2.5f, 14.5f})}),
+    Rotors({MainRotor({0.55f, 1, 0.55f}, {0, 2.2f, 0}), TailRotor({1, 2.5f, 14.5f})}),
+    Rotors({MainRotor({0.6f, 1, 0.6f}, {0, 4, -1}), TailRotor({1, 3, 13.4f})}),
+    Rotors({MainRotor({0.6f, 1, 0.6f}, {0, 4, -1}), TailRotor({1, 3, 13.4f})}),
+    Rotors({MainRotor({0.6f, 1, 0.6f}, {0, 3, 0}), MainRotor({0.6f, 1, 0.6f}, {0, 4.6f, 0}, -1)}),
+    Rotors({MainRotor({0.6f, 1, 0.6f}, {0, 3, 0}), MainRotor({0.6f, 1, 0.6f}, {0, 4.6f, 0}, -1)}),
+    Rotors({MainRotor({0.55f, 1, 0.55f}, {0, 5, 0}), TailRotor({1, 6, 17})}),
+}};
+
+// 250 turns a second, as the rotors of the world's aircraft.
+constexpr float kPreviewSpin = 1570.7964f;
+
+Matrix SpinAbout(SpinAxis axis, float angle) {
+  switch (axis) {
+    case SpinAxis::X: return MatrixRotationX(angle);
+    case SpinAxis::Y: return MatrixRotationY(angle);
+    case SpinAxis::Z: break;
+  }
+  return MatrixRotationZ(angle);
+}
+
+// The rotors over the drawn body: blended on, so the turning blades read as a blur.
+void DrawPreviewRotors(Device& device, std::int32_t type, const Matrix& rotorBase, float t) {
+  const PreviewRotors& rotors = kPreviewRotors[std::size_t(type)];
+  const float toPreview = 8.7f / kAircraftBodies[std::size_t(type)].size;
+  const float spin = t * kPreviewSpin;
+  for (int i = 0; i < rotors.count; ++i) {
+    const PreviewRotor& rotor = rotors.rotors[std::size_t(i)];
+    const std::int32_t slot = g_FixedModels[rotor.model];
+    if (slot < 0) continue;
+    const Matrix world = MatrixScaling(rotor.scale.x, rotor.scale.y, rotor.scale.z) *
+                         SpinAbout(rotor.axis, rotor.direction * spin) *
+                         MatrixTranslation(rotor.at.x * toPreview, rotor.at.y * toPreview,
+                                           rotor.at.z * toPreview) *
+                         rotorBase;
+    device.SetTransform(D3DTS_WORLD, world);
+    RS(D3DRS_ALPHABLENDENABLE, 1);
+    RS(D3DRS_ALPHATESTENABLE, 1);
+    RS(D3DRS_ZWRITEENABLE, 0);
+    RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    RS(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+    DrawMesh(g_MeshRegistry[slot], &device, true, true);
+  }
+  RS(D3DRS_ALPHATESTENABLE, 0);
+}
+
+// The shown enemy's body turning right of centre, drawn with bounding radius 8.7, with
+// its rotors turning. False when the model cannot be loaded.
 bool DrawEnemyPreview(Device& device, const MenuView& menu, double appTime) {
   PageState& page = g_Page;
   if (page.previewSlot < 0) {
@@ -171,13 +275,19 @@ bool DrawEnemyPreview(Device& device, const MenuView& menu, double appTime) {
   device.SetTransform(D3DTS_VIEW, g_Camera.view);
   const float t = float(appTime);
   const Matrix base = MatrixRotationX(-0.5f) * MatrixRotationY(t);
-  device.SetTransform(D3DTS_WORLD, base * page.previewScale * MatrixTranslation(11.5f, 1, 55));
+  const Matrix place = MatrixTranslation(11.5f, 1, 55);
+  device.SetTransform(D3DTS_WORLD, base * page.previewScale * place);
   RS(D3DRS_ALPHABLENDENABLE, 0);
   RS(D3DRS_ZWRITEENABLE, 1);
   RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
   RS(D3DRS_DESTBLEND, D3DBLEND_ZERO);
   RS(D3DRS_ZENABLE, 1);
   DrawMesh(g_MeshRegistry[page.previewSlot], &device, true, false);
+  RS(D3DRS_ALPHABLENDENABLE, 1);
+  RS(D3DRS_ZWRITEENABLE, 0);
+  RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  RS(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  DrawPreviewRotors(device, page.shownEntry, base * place, t);
   return true;
 }
 
@@ -190,18 +300,30 @@ void DrawEnemyPage(const MenuView& menu) {
 
 }  // namespace
 
+namespace {
+// The controls page: "View Devices" (11) and "Config Devices" (12).
+bool IsControlsPage(std::int32_t command) { return command == 11 || command == 12; }
+}  // namespace
+
 bool MenuBackApart(std::int32_t command) {
-  return command == 3 || command == 6 || command == 60 || command == 61;
+  return command == 3 || command == 6 || command == 60 || command == 61 || IsControlsPage(command);
+}
+
+bool MenuWidePage(std::int32_t command) {
+  return command == 3 || command == 6 || IsControlsPage(command);
 }
 
 MenuListStart MenuListStartOf(std::int32_t command) {
   if (command == 3) return {-0.8f, 1.6f};
+  if (IsControlsPage(command)) return {-0.8f, 1.6f, -0.1f};
   if (command == 6) return {-0.85f, 1.6f};
   return {};
 }
 
 MenuItemStyle MenuStyleOf(std::int32_t command) {
   switch (command) {
+    case 11:
+    case 12: return {false, 0xEFFFFFFFu, 0xEF808080u, 0.04f, 0.04f, 0.04f, 0.04f, 0.07f};
     case 3: return {false, 0xEFFFFFFFu, 0xEF808080u, 0.0345f, 0.03f, 0.0345f, 0.03f, 0.057f};
     case 6: return {false, 0xEFF0F000u, 0xEFCECECEu, 0.055f, 0.055f, 0.055f, 0.055f, 0.11f};
     case 60: return {false, 0xEFFFFFFFu, 0xEF808080u, 0.035f, 0.035f, 0.035f, 0.035f, 0.07f};
@@ -264,17 +386,19 @@ HRESULT DrawMenuOverlay(Device* device, Font* titleFont, Font* bodyFont, const M
     RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     RS(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     RS(D3DRS_ZENABLE, 0);
-    DrawBackdrop(*device, 2, 2, w - 2, h - 2, 0x2F000000u);
-    const float hw = PixelX(150), hh = PixelY(90);
-    const float cx = float(g_ScreenWidth / 2), cy = float(g_ScreenHeight / 2);
-    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy + hh, 0x4F000010u);
-    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy - hh + PixelY(60), 0x4F000010u);
+    // Texture times diffuse before the backdrops too: over the world the stage may still
+    // take the missing texture's opaque white alone, which would paint the veil solid.
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     g_MeshRenderCache.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    DrawBackdrop(*device, 2, 2, w - 2, h - 2, 0x2F000000u);
+    const float hw = PixelX(150), hh = PixelY(90);
+    const float cx = float(g_ScreenWidth / 2), cy = float(g_ScreenHeight / 2);
+    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy + hh, 0x4F000010u);
+    DrawBackdrop(*device, cx - hw, cy - hh, cx + hw, cy - hh + PixelY(60), 0x4F000010u);
     titleFont->DrawTextAt(menu.x, menu.y, kTextDepth, 0.1f, 0.08f, kTitleColor, menu.title,
                           TEXT_FILTERED);
   }
@@ -297,10 +421,26 @@ HRESULT DrawMenuOverlay(Device* device, Font* titleFont, Font* bodyFont, const M
     const std::uint32_t colour = !selected    ? style.otherColor
                                  : style.pulse ? PulseColour(d)
                                                : style.selectedColor;
-    const float sx = selected ? style.selectedSx : style.otherSx;
-    const float sy = selected ? style.selectedSy : style.otherSy;
+    float sx = selected ? style.selectedSx : style.otherSx;
+    float sy = selected ? style.selectedSy : style.otherSy;
+    if (menu.kind == 0 && !MenuWidePage(menu.command)) {
+      // A label that would run into the panel is drawn smaller, so that it ends before it.
+      const float room = PixelX(345 - kTextGap) - (start.x + 1) * w * 0.5f;
+      const float width = TextWidth(*bodyFont, item.label, sx);
+      if (width > room && room > 0) {
+        sy *= room / width;
+        sx *= room / width;
+      }
+    }
     if (menu.kind == 0) {
       DrawItem(*bodyFont, start.x, y, sx, sy, colour, item.label);
+      if (!item.detail.empty()) {
+        // The second column ends inside the panel (a long device name is drawn smaller).
+        const float room = PixelX(626 - kTextGap) - (start.detailX + 1) * w * 0.5f;
+        const float width = TextWidth(*bodyFont, item.detail, sx);
+        const float fit = width > room && room > 0 ? room / width : 1.0f;
+        DrawItem(*bodyFont, start.detailX, y, sx * fit, sy * fit, colour, item.detail);
+      }
       y += style.step;
     } else {
       DrawItem(*bodyFont, item.x, item.y, sx, sy, colour, item.label);
@@ -334,7 +474,7 @@ HRESULT DrawMenuPage(const MenuView& menu, double appTime, void (*pointer)(Devic
   page.smokeTop += 0.05f * d;
   page.smokeBottom += 0.05f * d;
 
-  const bool wide = menu.command == 3 || menu.command == 6;
+  const bool wide = MenuWidePage(menu.command);
   OpaqueStates();
   DrawQuad(*device, PixelX(wide ? 15 : 345), PixelY(125), PixelX(626), PixelY(437),
            PageTexture(TEX_MENU_PANEL));

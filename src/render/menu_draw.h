@@ -18,6 +18,7 @@ struct MenuItemView {
   std::string_view label;
   std::int32_t command = 0;
   float x = 0, y = 0;
+  std::string_view detail;  // drawn in the list's second column when there is one
 };
 
 // The record an information page shows: the name, then five values.
@@ -46,13 +47,17 @@ struct MenuItemStyle {
   float selectedSx = 0, selectedSy = 0, otherSx = 0, otherSy = 0, step = 0;
 };
 MenuItemStyle MenuStyleOf(std::int32_t command);
-// Where the list starts.
+// Where the list starts, and where its second column (the controls page's) starts.
 struct MenuListStart {
   float x = -0.9f, y = 1.5f;
+  float detailX = 0.0f;
 };
 MenuListStart MenuListStartOf(std::int32_t command);
 // The last child of these menus ("Back") stands apart at (−0.1, 2.83).
 bool MenuBackApart(std::int32_t command);
+// The pages of long lists (Load Game, High Scores, the controls page): one wide panel and
+// no picture.
+bool MenuWidePage(std::int32_t command);
 
 // The menu pointer at the display's pointer position, its top-left corner the tip.
 void DrawMenuPointer(Device& device);

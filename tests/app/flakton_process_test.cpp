@@ -13,13 +13,17 @@
 #include <regex>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "input/input.h"
 #include "support/run_captured.h"
+#include "support/x_server.h"
 #include "support/temp_dir.h"
 #include "game_process.h"
 #include "x_windows.h"
@@ -262,3 +266,76 @@ TEST(FlaktonProcess, ABadLongSwitchIsNamedAndStartsNothing) {
   EXPECT_NE(run.err.find("flakton: --demo: no mission LEVEL999"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir.File(kSettingsFileName)));
 }
+
+namespace {
+
+// xdotool, run with an argument vector: what it printed, or nothing when it failed.
+std::string Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test_support::SpawnOptions options;
+  options.quietErrors = true;
+  const test_support::ProgramRun run = test_support::RunProgram(argv, options);
+  return run.started && run.exitCode == 0 ? run.out : std::string();
+}
+
+}  // namespace
+
+// A player's way through the menus of the real window to the controls page: Config Devices,
+// "Fire weapons", then F pressed; the bindings file in the working folder names F for it.
+TEST(FlaktonProcess, AControlPressedOnTheControlsPageIsWrittenToTheBindingsFile) {
+  if (Xdotool({"version"}).empty()) GTEST_SKIP() << "xdotool is not installed";
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  // In a window: full screen needs a window manager that the test display lacks.
+  const Settings saved = g_Settings;
+  g_Settings = Settings{};
+  g_Settings.fullScreen = 0;
+  ASSERT_EQ(SaveSettings(dir.File(kSettingsFileName)), S_OK);
+  g_Settings = saved;
+
+  // An X server of the test's own: the windows of tests running beside it can neither take
+  // its keys nor its focus.
+  test_support::PrivateXServer display(800, 600);
+  ASSERT_TRUE(display.started()) << "no Xvfb";
+  // The pointer stays off the window, so that only the keys move the highlight.
+  Xdotool({"mousemove", "8000", "8000"});
+  auto started = std::make_unique<Game>(std::vector<std::string>{}, dir.path());
+  for (int i = 0; i < 1200 && !XWindowShown(kWindowTitle, started->pid()); ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(started && XWindowShown(kWindowTitle, started->pid())) << "the game window never appeared";
+  Game& game = *started;
+  std::istringstream found(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(game.pid()), "--name", "^FLAKTON"}));
+  std::string window;
+  ASSERT_TRUE(std::getline(found, window)) << "no window id";
+  // Well over a frame between keys, also on a loaded machine: the menus step once a frame.
+  // The window has the focus, or the game, inactive, would run no frames.
+  Xdotool({"windowfocus", window});
+  auto keys = [&window](std::initializer_list<const char*> names, std::chrono::milliseconds pause) {
+    for (const char* name : names) {
+      Xdotool({"key", "--window", window, name});
+      std::this_thread::sleep_for(pause);
+    }
+  };
+  // Any key ends the intro once it runs; on the main menu ("New Game" highlighted) Left
+  // does nothing. Ten of them cover a slow start.
+  keys({"Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left"}, 1s);
+  // Options, Input Menu, Config Devices, then "Fire weapons" two rows under "Turn".
+  keys({"Down", "Down", "Down", "Down", "Return", "Down", "Down", "Return", "Down", "Return", "Down", "Down",
+        "Return"},
+       1200ms);
+  keys({"f"}, 0ms);
+  const std::string bindings = dir.File(kBindingsFileName);
+  std::string text;
+  for (int i = 0; i < 600 && text.find("\ngame keyboard 11 F\n") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    text = fs::exists(bindings) ? test_support::ReadFileText(bindings) : std::string();
+  }
+  EXPECT_NE(text.find("\ngame keyboard 11 F\n"), std::string::npos) << text;
+  // Space now works nothing in the game; W still changes weapons.
+  EXPECT_EQ(text.find("game keyboard 11 Space"), std::string::npos) << text;
+  EXPECT_NE(text.find("\ngame keyboard 14 W\n"), std::string::npos) << text;
+  game.Signal(SIGTERM);
+  EXPECT_EQ(game.Wait(), 0) << game.errors();
+}
+

@@ -122,3 +122,44 @@ TEST_F(ShellInput, TheRecoilStopsWhenTheMissionEndsAndAnyButtonLeavesTheResult) 
   g_WorldInput.PlayForceEffect(0);
   EXPECT_EQ(pad->rumbles.size(), 2u) << "the menu's Force Feedback: Off holds";
 }
+
+// The controls page worked with the pad alone: Config Devices, "Fire weapons", then the
+// right shoulder button pressed; the bindings are written beside the settings and the next
+// start reads them.
+TEST_F(ShellInput, TheControlsPageTakesAPadButtonAndTheNextStartKeepsIt) {
+  harness.Run(3);
+  PadTap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_EQ(g_GameState, GS_PLAY);
+  MenuNode* input = MainMenuItem(MC_INPUT_MENU);
+  ASSERT_NE(input, nullptr);
+  g_pCurrentMenu = input;
+  input->selected = 1;  // "Config Devices"
+  g_InputValues.menu = {};
+  PadTap(SDL_CONTROLLER_BUTTON_A);
+  MenuNode* page = MainMenuItem(MC_CONFIG_DEVICES);
+  ASSERT_EQ(g_pCurrentMenu, page);
+  PadTap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  PadTap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(page->Child(page->selected)->label, "Fire weapons");
+  PadTap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(CaptureStatus().state, CaptureState::Waiting);
+  PadTap(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+  EXPECT_EQ(CaptureStatus().state, CaptureState::Done);
+  // The page shows the pad now, with the new control first.
+  EXPECT_EQ(page->Child(0)->detail.find("Keyboard"), std::string::npos) << page->Child(0)->detail;
+  EXPECT_EQ(page->Child(page->selected)->detail, "Right shoulder, Right trigger");
+  PadTap(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(g_pCurrentMenu, input);
+  const std::string text = test_support::ReadFileText(dir.File(kBindingsFileName));
+  EXPECT_NE(text.find("\ngame controller 11 rightshoulder righttrigger\n"), std::string::npos) << text;
+
+  harness.Close();
+  ShellHarness again(dir.File(kSettingsFileName));
+  again.Run(2);
+  int fire = -1;
+  for (int i = 0; i < ActionCount(ACTION_MAP_GAME); ++i)
+    if (ActionAt(ACTION_MAP_GAME, i).number == ACT_FIRE) fire = i;
+  const std::span<const InputControl> controls = ActionControls(ACTION_MAP_GAME, fire, InputDeviceKind::Controller);
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(controls[0], (InputControl{ControlType::Button, PAD_RIGHT_SHOULDER}));
+}

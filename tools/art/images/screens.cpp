@@ -65,8 +65,8 @@ Rgba LogoBadge(float X, float Y, float px) {
 
 // ---- Menu.dds ----------------------------------------------------------------------------
 // The page covers most of the right with its panel, so the scene lives in the strip
-// along the top (with the wordmark), down the left behind the menu items, and along the
-// bottom. It stays dark where the items are written. The smoke layer is blended as
+// along the top (with the wordmark under the titles' row), down the left behind the menu
+// items, and along the bottom. It stays dark where the items are written. The smoke layer is blended as
 // texel × texel + screen × screen, which squares the background: it is stored as the
 // square root of what should show.
 
@@ -111,7 +111,7 @@ Rgba MenuScene(float X, float Y, float px) {
     c = c + Rgba{1.0f, 0.55f, 0.15f, 0} * burst.flash;
   }
   const float bomber = Cover(SdAircraft({X, Y}, {186, 368}, 30, 0.35f, 0), px);
-  const float fighters = Cover(std::min(SdAircraft({X, Y}, {440, 92}, 11, -0.9f, 1), SdAircraft({X, Y}, {470, 108}, 11, -0.9f, 1)), px);
+  const float fighters = Cover(std::min(SdAircraft({X, Y}, {190, 88}, 11, -0.9f, 1), SdAircraft({X, Y}, {220, 104}, 11, -0.9f, 1)), px);
   const Rgba lit = Rgba{0.2f, 0.22f, 0.28f, 1} + Rgba{0.35f, 0.38f, 0.45f, 0} * Clamp01(beams);
   c = Mix(c, lit, bomber);
   c = Mix(c, Rgb8(12, 12, 20), fighters);
@@ -140,9 +140,10 @@ Rgba MenuScene(float X, float Y, float px) {
     c = Mix(c, Rgb8(3, 3, 5), Cover(std::min({mound, barrel, shield}), px));
   }
 
-  // The wordmark at the top right, above the panel.
+  // The wordmark at the top right, between the page titles (the top 62 rows) and the
+  // panel, so that no title runs into it.
   const float scale = 272 / WordmarkWidth();
-  const Wordmark w = DrawWordmark({(X - 352) / scale, (Y - 34) / scale}, px / scale);
+  const Wordmark w = DrawWordmark({(X - 352) / scale, (Y - 70) / scale}, px / scale);
   c = c + Rgba{0.6f, 0.22f, 0.05f, 0} * (0.35f * w.glow * (1 - w.outline));
   c = Mix(c, Rgb8(8, 4, 2), w.outline);
   c = Mix(c, w.colour, w.fill);
