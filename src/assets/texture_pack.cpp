@@ -68,34 +68,20 @@ HRESULT TexturePack::Open(const std::string& packName, std::string* problem) {
 
 HRESULT TexturePack::OpenFile(const std::string& path, std::string* problem) {
   Close();
-  ReadableFile file;
-  if (const HRESULT hr = file.Open(path, kMaxTexturePackBytes, problem); FAILED(hr)) return hr;
-  const auto damaged = [&] {
+  std::vector<std::byte> bytes;
+  if (const HRESULT hr = ReadWholeFile(path, kMaxTexturePackBytes, bytes, problem); FAILED(hr)) return hr;
+  if (FAILED(OpenBytes(bytes))) {
     if (problem) *problem = path + " is damaged (not a texture pack the game can read)";
     return E_FAIL;
-  };
-  std::vector<std::byte> table(kTableStart);
-  if (file.Size() < kTableStart || !file.ReadAt(0, table)) return damaged();
-  const std::uint64_t tableEnd = kTableStart + std::uint64_t{ReadU32(table, 0)} * kTexturePackEntrySize;
-  if (tableEnd > file.Size()) return damaged();
-  table.resize(tableEnd);
-  if (!file.ReadAt(kTableStart, std::span(table).subspan(kTableStart)) ||
-      FAILED(Check(table, file.Size())))
-    return damaged();
+  }
   // The checked view stays valid: moving a vector keeps its elements where they are.
-  owned_ = std::move(table);
-  file_ = std::move(file);
+  owned_ = std::move(bytes);
   return S_OK;
 }
 
+// Everything a lookup relies on is checked here, once, so Find never leaves the bytes.
 HRESULT TexturePack::OpenBytes(std::span<const std::byte> bytes) {
   Close();
-  return Check(bytes, bytes.size());
-}
-
-// Everything a lookup relies on is checked here, once, so Find never leaves the bytes or
-// the file's size when it was opened.
-HRESULT TexturePack::Check(std::span<const std::byte> bytes, std::uint64_t end) {
   if (bytes.size() < kTableStart) return E_FAIL;
   const std::uint32_t count = ReadU32(bytes, 0);
   const std::uint64_t tableEnd = kTableStart + std::uint64_t{count} * kTexturePackEntrySize;
@@ -106,7 +92,7 @@ HRESULT TexturePack::Check(std::span<const std::byte> bytes, std::uint64_t end) 
     const std::size_t entry = kTableStart + k * kTexturePackEntrySize;
     if (!std::memchr(bytes.data() + entry + 4, 0, kTexturePackNameSize)) return E_FAIL;
     const std::uint32_t offset = ReadU32(bytes, entry);
-    if (offset < previous || offset > end) return E_FAIL;
+    if (offset < previous || offset > bytes.size()) return E_FAIL;
     previous = offset;
     // Lookups bisect the images, so they must be strictly ascending.
     if (k > 0 && k + 1 < count && CompareNames(EntryName(bytes, k - 1), EntryName(bytes, k)) >= 0)
@@ -120,9 +106,6 @@ HRESULT TexturePack::Check(std::span<const std::byte> bytes, std::uint64_t end) 
 void TexturePack::Close() {
   owned_.clear();
   owned_.shrink_to_fit();
-  file_.Close();
-  found_.clear();
-  found_.shrink_to_fit();
   bytes_ = {};
   count_ = 0;
 }
@@ -140,7 +123,10 @@ bool TexturePack::Find(std::string_view name, std::span<const std::byte>& image)
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
     const int order = CompareNames(name, EntryName(bytes_, mid));
-    if (order == 0) return Image(mid, image);
+    if (order == 0) {
+      image = ImageBytes(mid);
+      return true;
+    }
     if (order < 0)
       high = mid;
     else
@@ -158,21 +144,9 @@ std::uint32_t TexturePack::ImageOffset(std::size_t index) const {
 }
 
 std::span<const std::byte> TexturePack::ImageBytes(std::size_t index) const {
-  std::span<const std::byte> image;
-  if (index >= ImageCount() || !Image(index, image)) return {};
-  return image;
-}
-
-bool TexturePack::Image(std::size_t index, std::span<const std::byte>& image) const {
-  const std::uint32_t begin = Offset(index), size = Offset(index + 1) - begin;
-  if (!file_.IsOpen()) {
-    image = bytes_.subspan(begin, size);
-    return true;
-  }
-  found_.resize(size);
-  if (!file_.ReadAt(begin, found_)) return false;
-  image = found_;
-  return true;
+  if (index >= ImageCount()) return {};
+  const std::uint32_t begin = Offset(index);
+  return bytes_.subspan(begin, Offset(index + 1) - begin);
 }
 
 HRESULT BuildTexturePack(std::span<const TexturePackImage> images, std::vector<std::byte>& pack) {

@@ -2,12 +2,12 @@
 // names. A lookup is a case-insensitive binary search over the sorted name table and hands
 // out bytes inside the pack, never a copy.
 //
-// Of a pack file only the name table is read when it is opened, with checked positioned
-// reads, and the file stays open: a lookup reads that one image into memory the pack owns
-// (the game's pack is some ten megabytes, and each image is only wanted while a texture is
-// made from it). Nothing is mapped: a file another program cuts short, or a failing disk,
-// makes a lookup fail and can never fault one. A pack from the executable's resources is
-// used where it lies.
+// A pack file is read whole, with checked positioned reads, into memory the pack owns,
+// and nothing is mapped: a file another program cuts short, or a failing disk, gives a
+// damaged pack when it is opened and can never fault a lookup later. It costs what a
+// mapping would once its pages were touched (the game's pack is some ten megabytes, and
+// start-up and mission starts turn most of its images into textures); a pack from the
+// executable's resources is used where it lies.
 //
 // Layout, little-endian: u32 N; N entries of 64 bytes (u32 offset of the image from the
 // start of the pack, 60-byte NUL-terminated name); the image data in table order. An
@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "core/result.h"
-#include "platform/file.h"
 
 constexpr std::size_t kTexturePackEntrySize = 64;
 constexpr std::size_t kTexturePackNameSize = 60;  // including the terminating NUL
@@ -53,28 +52,21 @@ class TexturePack {
 
   // The bytes of the image of this name, in any letter case. False (image untouched) when
   // no pack is open, the name is empty, longer than 59 characters, or not in the pack.
-  // The bytes stay valid until the next lookup (Find or ImageBytes) or Close. A pack file
-  // that no longer holds the image finds nothing.
+  // The bytes stay valid until Close.
   bool Find(std::string_view name, std::span<const std::byte>& image) const;
 
   // The images in table order; the end mark is not one of them.
   std::size_t ImageCount() const { return count_ > 0 ? count_ - 1 : 0; }
   std::string_view ImageName(std::size_t index) const;
-  // Empty outside the images or when the file no longer holds it; valid as Find's bytes.
   std::span<const std::byte> ImageBytes(std::size_t index) const;
   // Where the image starts in the pack; 0 outside the images.
   std::uint32_t ImageOffset(std::size_t index) const;
 
  private:
   std::uint32_t Offset(std::size_t entry) const;
-  // Checks the count and table at the start of bytes for images that end at end.
-  HRESULT Check(std::span<const std::byte> bytes, std::uint64_t end);
-  bool Image(std::size_t index, std::span<const std::byte>& image) const;
 
-  std::vector<std::byte> owned_;      // a pack file's count and name table
-  std::span<const std::byte> bytes_;  // a pack in memory, or a pack file's table
-  ReadableFile file_;                 // a pack file, open with the pack
-  mutable std::vector<std::byte> found_;  // the image a pack file's last lookup read
+  std::vector<std::byte> owned_;  // the bytes of a pack read from a file
+  std::span<const std::byte> bytes_;
   std::uint32_t count_ = 0;  // N, end mark included
 };
 

@@ -186,27 +186,19 @@ TEST(TexturePackOpen, AFailedOpenClosesThePreviousPack) {
   EXPECT_FALSE(pack.Find("Aim1.dds", image));
 }
 
-// Only the count and name table are read when the pack is opened; a lookup reads its image
-// from the file, which stays open: a file removed afterwards still gives its images, one
-// cut short by another program makes the lookups past its end fail (where a shared mapping
-// of it would fault).
-TEST_F(PackFolder, OpensFromTheWorkingDirectoryAndReadsEachImageWhenLookedUp) {
+// The pack is read into memory it owns: a file removed or cut short by another program
+// afterwards changes nothing (where a shared mapping of it would fault).
+TEST_F(PackFolder, OpensFromTheWorkingDirectoryAndOwnsWhatItRead) {
   WriteFileBytes(dir_ / "Test.tpk", SamplePack());
   fs::current_path(dir_);
   TexturePack pack;
   ASSERT_EQ(pack.Open("Test.tpk"), S_OK);
+  fs::resize_file(dir_ / "Test.tpk", 5);
   fs::remove(dir_ / "Test.tpk");
   std::span<const std::byte> image;
   ASSERT_TRUE(pack.Find("TEXTURE1.TGA", image));
   ASSERT_EQ(image.size(), 7u);
   EXPECT_EQ(image[0], static_cast<std::byte>((kData + 35) * 7));
-  EXPECT_EQ(pack.ImageOffset(3), kData + 35);
-
-  WriteFileBytes(dir_ / "Cut.tpk", SamplePack());
-  ASSERT_EQ(pack.Open("Cut.tpk"), S_OK);
-  fs::resize_file(dir_ / "Cut.tpk", 5);
-  EXPECT_FALSE(pack.Find("TEXTURE1.TGA", image));
-  EXPECT_TRUE(pack.ImageBytes(3).empty());
   EXPECT_EQ(pack.ImageOffset(3), kData + 35);
 }
 
