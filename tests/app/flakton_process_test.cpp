@@ -198,8 +198,7 @@ TEST(FlaktonProcess, ADamagedTexturePackIsAFatalErrorThatNamesTheFile) {
   Game game({}, dir.File("run"), program);
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game.WaitForWindow("Flakor3D")) << "no error box: " << game.errors();
-  EXPECT_TRUE(game.CloseWindow("Flakor3D"));
-  EXPECT_EQ(game.Wait(), kExitStartFailed);
+  EXPECT_EQ(game.CloseWindowAndWait("Flakor3D"), kExitStartFailed);
   EXPECT_NE(game.errors().find("Flakor3D: Couldn't load game textures: " + dir.File("data/Flakton.tpk") +
                                " is damaged (not a texture pack the game can read).\n"),
             std::string::npos)

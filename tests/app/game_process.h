@@ -69,6 +69,16 @@ class Game {
   }
   bool Signal(int sig) const { return ::kill(pid_, sig) == 0; }
   bool CloseWindow(const std::string& title) const { return CloseXWindow(title, pid_); }
+  // Asks the window of that title to close until the game has ended (a box that comes up on
+  // a loaded machine may not yet listen when the first request comes): its exit code, or -1
+  // when it still runs after a minute.
+  int CloseWindowAndWait(const std::string& title) {
+    for (int i = 0; i < 60; ++i) {
+      CloseWindow(title);
+      if (const int code = WaitAtMost(1.0); code != -1) return code;
+    }
+    return -1;
+  }
   // The exit code (128 + signal when a signal ended it); standard error is read to the end.
   int Wait() {
     const int code = test_support::WaitExit(pid_);
