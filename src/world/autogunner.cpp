@@ -61,31 +61,23 @@ const CEnemyShip* Choose(int gun, Vector3& aimAt) {
   return best;
 }
 
-// Aircraft this tough get the launchers; a machine gun would need a minute.
+// Aircraft this tough are worth a launcher's rockets or missiles.
 constexpr float kHeavyLife = 1000;
 // A gun change at most this often, as fast as a player would find the key again.
 constexpr float kGunChangeSeconds = 4;
 
-bool Offered(int gun) { return (g_Gun.available >> gun) & 1u; }
 bool IsLauncher(int gun) { return gun == GUN_ROCKETS || gun == GUN_ROCKETS - 1; }
 
-// The gun a player would take for the aircraft: a launcher (the rockets first) for a heavy
-// one; for the others the machine gun of the most damage a second when a launcher is in
-// hand, else the gun in hand.
+// The gun a player would take for the aircraft: with a launcher in hand and a light
+// aircraft to shoot, the machine gun of the most damage a second; else the gun in hand.
 int GunFor(const CEnemyShip& target, int current) {
   const bool heavy = kAircraftTypes[std::min<std::uint32_t>(target.type, AIRCRAFT_TYPE_COUNT - 1)].life >= kHeavyLife;
-  if (heavy) {
-    if (IsLauncher(current)) return current;
-    for (int gun : {GUN_ROCKETS, GUN_ROCKETS - 1})
-      if (Offered(gun)) return gun;
-    return current;
-  }
-  if (!IsLauncher(current)) return current;
+  if (heavy || !IsLauncher(current)) return current;
   int best = current;
   float bestRate = 0;
   for (int gun = 0; gun < GUN_ROCKETS - 1; ++gun) {
     const float rate = kGuns[std::size_t(gun)].damage * kGuns[std::size_t(gun)].rate;
-    if (Offered(gun) && rate > bestRate) best = gun, bestRate = rate;
+    if (((g_Gun.available >> gun) & 1u) && rate > bestRate) best = gun, bestRate = rate;
   }
   return best;
 }

@@ -1,8 +1,8 @@
 // A gunner that plays by itself: it leads the mission's marked target, or else the nearest
 // aircraft, in range of the current gun with that gun's projectile speed and fires in
 // bursts, through g_InputValues exactly as a player's controls would. Like a player who
-// knows the guns, it takes a launcher for the heavy alien craft and a machine gun for the
-// rest when it holds a launcher, changing at most every 4 s (the change key's NextGun).
+// knows the guns, it leaves a launcher for the machine gun of the most damage when a light
+// aircraft is to be shot, changing at most every 4 s (the change key's NextGun).
 // The simulator, the demo run and the tests use it.
 #pragma once
 

@@ -15,7 +15,8 @@ if(TARGET flakton-sim)
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
-  flak_test(NAME campaign_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/campaign_test.cpp)
+  # An episode takes 20 to 70 s on a busy machine; more when it is crowded.
+  flak_test(NAME campaign_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/campaign_test.cpp PROPERTIES TIMEOUT 900)
   target_compile_definitions(campaign_tests PRIVATE FLAKTON_RELEASE_SIM="${release_sim_dir}/bin/flakton-sim"
                                                     FLAKTON_RELEASE_DATA="${release_sim_dir}/data")
   add_dependencies(campaign_tests release_sim)

@@ -155,6 +155,10 @@ def table(o):
            "mission; an episode stops at a mission not won in 3 tries). Times, buildings saved and "
            "accuracy are of the try that ended the mission; the score is the campaign's after the "
            "mission's end screen." % (o.seeds, o.skills, o.seeds), ""]
+    if 3 not in skills:
+        out += ["Ace (skill 3) is left out: it plays exactly as Pro (the skill changes only the "
+                "Novice hit points and speeds, and Ace takes the Pro row of the crush bonus), so "
+                "its runs give the same outcomes, times and scores as those at skill 2.", ""]
     problems = []
     for episode in EPISODES:
         out += ["## Episode %s" % {1: "I", 2: "II", 3: "III", 4: "Xmas pack"}[episode], ""]
