@@ -16,11 +16,14 @@ constexpr float kRocketMeanSpeed = 250.0f;
 
 float RoundSpeed(int gun) { return gun == GUN_ROCKETS ? kRocketMeanSpeed : kGuns[std::size_t(gun)].speed; }
 
-// The nearest living aircraft within reach of the gun, and where to aim to meet it.
+// The living aircraft to shoot within reach of the gun, and where to aim to meet it: the
+// one the briefing marks as the mission's target whenever it is in reach (as a player who
+// read the briefing would), else the nearest.
 const CEnemyShip* Choose(int gun, Vector3& aimAt) {
   const float reach = 0.9f * kGuns[std::size_t(gun)].range;
   const float speed = RoundSpeed(gun);
   const CEnemyShip* best = nullptr;
+  bool bestIsTarget = false;
   float bestDistance = reach;
   for (const DisplayObject* o = g_pDisplayList[0]; o; o = o->next) {
     if (o->kind < KIND_AIRCRAFT_FIRST || o->kind > KIND_AIRCRAFT_LAST || !o->visible) continue;
@@ -46,10 +49,35 @@ const CEnemyShip* Choose(int gun, Vector3& aimAt) {
     if (t <= 0) continue;
     const Vector3 meet = a->pos + t * v;
     const float distance = Vec3Length(meet);
-    if (distance >= bestDistance || meet.y < -2) continue;
+    if (distance >= reach || meet.y < -2) continue;
+    const bool isTarget = a->isTarget != 0;
+    if (bestIsTarget && !isTarget) continue;
+    if (isTarget == bestIsTarget && distance >= bestDistance) continue;
     best = a;
+    bestIsTarget = isTarget;
     bestDistance = distance;
     aimAt = meet;
+  }
+  return best;
+}
+
+// Aircraft this tough are worth a launcher's rockets or missiles.
+constexpr float kHeavyLife = 1000;
+// A gun change at most this often, as fast as a player would find the key again.
+constexpr float kGunChangeSeconds = 4;
+
+bool IsLauncher(int gun) { return gun == GUN_ROCKETS || gun == GUN_ROCKETS - 1; }
+
+// The gun a player would take for the aircraft: with a launcher in hand and a light
+// aircraft to shoot, the machine gun of the most damage a second; else the gun in hand.
+int GunFor(const CEnemyShip& target, int current) {
+  const bool heavy = kAircraftTypes[std::min<std::uint32_t>(target.type, AIRCRAFT_TYPE_COUNT - 1)].life >= kHeavyLife;
+  if (heavy || !IsLauncher(current)) return current;
+  int best = current;
+  float bestRate = 0;
+  for (int gun = 0; gun < GUN_ROCKETS - 1; ++gun) {
+    const float rate = kGuns[std::size_t(gun)].damage * kGuns[std::size_t(gun)].rate;
+    if (((g_Gun.available >> gun) & 1u) && rate > bestRate) best = gun, bestRate = rate;
   }
   return best;
 }
@@ -67,9 +95,20 @@ void RunAutoGunner(AutoGunner& g, float dt) {
   in.aimX = in.aimY = in.joystickX = in.joystickY = 0;
   in.fire = 0;
   if (!g_pShip || !g_pShip->visible) return;
-  const int gun = std::clamp(g_Gun.current, 0, GUN_COUNT - 1);
+  g.gunChangeTimer += dt;
+  int gun = std::clamp(g_Gun.current, 0, GUN_COUNT - 1);
   Vector3 aimAt;
   const CEnemyShip* target = Choose(gun, aimAt);
+  if (target && g.gunChangeTimer >= kGunChangeSeconds) {
+    const int wanted = GunFor(*target, gun);
+    if (wanted != gun) {
+      // The change key steps through the offered guns in order.
+      while (g_Gun.current != wanted) NextGun();
+      g.gunChangeTimer = 0;
+      gun = wanted;
+      target = Choose(gun, aimAt);
+    }
+  }
   if (!target) {
     g.burstTimer = 0;
     g.pausing = false;

@@ -1,6 +1,9 @@
-// A gunner that plays by itself: it leads the nearest aircraft in range of the current gun
-// with that gun's projectile speed and fires in bursts, through g_InputValues exactly as a
-// player's controls would. The simulator, the demo run and the tests use it.
+// A gunner that plays by itself: it leads the mission's marked target, or else the nearest
+// aircraft, in range of the current gun with that gun's projectile speed and fires in
+// bursts, through g_InputValues exactly as a player's controls would. Like a player who
+// knows the guns, it leaves a launcher for the machine gun of the most damage when a light
+// aircraft is to be shot, changing at most every 4 s (the change key's NextGun).
+// The simulator, the demo run and the tests use it.
 #pragma once
 
 struct AutoGunner {
@@ -8,6 +11,7 @@ struct AutoGunner {
   float pauseSeconds = 0.2f;  // ... then let go
   float turnRate = 4.0f;      // radians per second the gunner can swing the gun
   float burstTimer = 0;
+  float gunChangeTimer = 0;  // seconds since the last gun change
   bool pausing = false;
 };
 

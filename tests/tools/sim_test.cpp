@@ -1,9 +1,11 @@
 // flakton-sim: bad arguments and missing missions end with one line and exit 2; the same
-// arguments give the same bytes.
+// arguments give the same bytes; a campaign goes on after a win and puts the score back
+// for a retry.
 #include <gtest/gtest.h>
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "tools/sim_json.h"
 
 namespace {
 
@@ -25,6 +27,13 @@ TEST(Sim, RefusesBadArgumentsWithExitTwo) {
       {"--mission", "LEVEL101", "--bogus"},
       {"--script", "/nonexistent/script.txt"},
       {"--mission", "LEVEL101", "--data", FLAKTON_DATA, "--gun", "9"},  // the mission offers guns 1 and 2
+      {"--campaign", "5"},
+      {"--campaign", "1.5"},
+      {"--campaign", "1", "--mission", "LEVEL101"},
+      {"--campaign", "1", "--gun", "1"},
+      {"--campaign", "1", "--nuke-at", "5"},
+      {"--campaign", "1", "--tries", "0"},
+      {"--mission", "LEVEL101", "--tries", "2"},
   };
   for (const auto& args : cases) {
     const test_support::ProgramRun run = test_support::RunProgram(Sim(args));
@@ -44,6 +53,23 @@ TEST(Sim, TheSameSeedGivesTheSameBytes) {
   EXPECT_NE(first.out.find("\"type\": \"release\""), std::string::npos);
   EXPECT_NE(first.out.find("\"type\": \"destroyed\""), std::string::npos);
   EXPECT_NE(first.out.find("\"seed\": 3"), std::string::npos);
+}
+
+// Every try of a mission not won starts from the score the mission began with. Tries of
+// 2 s score nothing but the level bonus of the end screen (1000 for the first mission), so
+// after two tries the score is still 1000, not 2000.
+TEST(SimCampaign, ARetryPutsTheScoreBack) {
+  const test_support::ProgramRun run = test_support::RunProgram(
+      Sim({"--campaign", "1", "--seed", "3", "--seconds", "2", "--tries", "2", "--gunner", "auto", "--data",
+           FLAKTON_DATA, "--json"}));
+  ASSERT_EQ(run.exitCode, 0);
+  const std::vector<std::string> entries = test_support::CampaignEntries(run.out);
+  ASSERT_EQ(entries.size(), 1u) << run.out;
+  EXPECT_NE(entries[0].find("\"mission\": \"LEVEL101\", \"outcome\": \"running\", \"tries\": 2, \"time\": 2.00"),
+            std::string::npos)
+      << entries[0];
+  EXPECT_EQ(test_support::JsonInteger(entries[0], "score"), 1000);
+  EXPECT_EQ(test_support::JsonInteger(entries[0], "buildingsSaved"), 7);
 }
 
 }  // namespace

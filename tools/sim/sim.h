@@ -1,12 +1,15 @@
-// The headless simulator as a library: parse the arguments, play the mission, write the
-// result. RunSimulation is flakton-sim's main without the process around it.
+// The headless simulator as a library: parse the arguments, play the mission (or a whole
+// episode as the shell plays it), write the result. RunSimulation is flakton-sim's main
+// without the process around it.
 #pragma once
 #include <string>
 #include <vector>
 
 struct SimOptions {
-  std::string mission;  // LEVELeMM, or empty with script set
+  std::string mission;  // LEVELeMM, or empty with script or campaign set
   std::string script;   // path of a script file
+  int campaign = 0;      // 1..4: play that episode from mission 1
+  int tries = 3;         // a campaign's tries per mission: the first and two retries
   std::string data;
   int skill = 2;
   unsigned seed = 1;
