@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo run as the rendering benchmark: each mission at 640 x 480 (m0) and 1024 x 768
-# (m2), unpaced, with its fps average, slowest 1 %, draw calls per frame and peak RSS.
+# (m2), unpaced, with its fps average, slowest 1 %, draw calls per frame and peak RSS, each on
+# an X server of its own (xvfb-run) the size of its mode.
 # FLAK_DEMO_MISSIONS and FLAK_DEMO_SECONDS choose what runs and for how long, FLAK_GAME
 # another build of the game.
 set -euo pipefail
@@ -14,7 +15,10 @@ printf '%-9s %-9s %8s %8s %8s %8s %8s\n' mission size fps p1 min draws rssMB
 for mission in $missions; do
   for mode in m0 m2; do
     size=$([ "$mode" = m0 ] && echo 640x480 || echo 1024x768)
-    out=$(cd "$work" && ALSOFT_DRIVERS=null "$game" "$mode" --demo "$mission" --seconds "$seconds" --seed 1 --stats 2>/dev/null)
+    # Full screen in a mode is a screen of the mode's size: each run gets an X server of that
+    # size (as a monitor switched to the mode), so no run pays for scaling its picture up.
+    out=$(cd "$work" && ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp -noreset" \
+      "$game" "$mode" --demo "$mission" --seconds "$seconds" --seed 1 --stats 2>/dev/null)
     # frames F seconds S fps AVG min MIN p1 P1 rss MB / stats frames F draw calls per frame D ...
     read -r _ _ _ _ _ fps _ min _ p1 _ rss <<<"$(sed -n 1p <<<"$out")"
     draws=$(sed -n 2p <<<"$out" | awk '{print $8}')
