@@ -103,6 +103,13 @@ extern ShellHooks g_ShellHooks;
 // One frame: the update, then the drawing, both by the game state.
 void FrameMove();
 HRESULT Render();
+// A paused mission without a menu over it shows a still picture: Render draws and presents
+// it once and then nothing until the picture is asked for again (the window exposed,
+// resized or activated, a key, a reset of the device), so a paused game costs no drawing.
+bool ShowsStillPicture();
+void RedrawPicture();
+// Screens that only drift (menus, a still picture) are drawn at half the display's rate.
+bool CalmScene();
 
 LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 

@@ -240,6 +240,9 @@ constexpr auto kStates = [] {
   return s;
 }();
 
+// The still picture is on the screen and nothing has asked for it again since.
+bool g_bStillPictureShown = false;
+
 // The current state's row; an unknown state number reads as an empty one.
 const GameStateFunctions& CurrentState() {
   static constexpr GameStateFunctions kNone{};
@@ -277,20 +280,36 @@ void FrameMove() {
   if (const auto update = CurrentState().update) update();
 }
 
+bool ShowsStillPicture() {
+  return g_GameState == GS_PLAY && !g_pCurrentMenu && g_InputValues.paused != 0;
+}
+
+void RedrawPicture() { g_bStillPictureShown = false; }
+
+bool CalmScene() {
+  const bool menuPage = (g_GameState == GS_PLAY || g_GameState == GS_HISCORE_ENTRY) && g_pCurrentMenu;
+  return menuPage || ShowsStillPicture();
+}
+
 HRESULT Render() {
   if (!g_pd3dDevice) return E_FAIL;
   // A lost device draws nothing until it can be reset; the reset takes the frame.
   const HRESULT level = g_pd3dDevice->TestCooperativeLevel();
   if (level == D3DERR_DEVICENOTRESET) {
+    RedrawPicture();
     ResetDevice();
     return S_OK;
   }
   if (FAILED(level)) return level;
   const auto draw = CurrentState().draw;
   if (!draw) return S_OK;
+  const bool still = ShowsStillPicture();
+  if (still && g_bStillPictureShown) return S_OK;
   const Scene scene = draw();
   if (g_ShellHooks.drawScene) g_ShellHooks.drawScene(scene);
-  return g_pd3dDevice->Present();
+  const HRESULT presented = g_pd3dDevice->Present();
+  g_bStillPictureShown = still && SUCCEEDED(presented);
+  return presented;
 }
 
 void HandleStateKey(WPARAM key, bool click) {

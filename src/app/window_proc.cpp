@@ -48,6 +48,19 @@ void SetActive(Window& window, bool active) {
 
 LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_PAINT:
+    case WM_SIZE:
+    case WM_ACTIVATEAPP:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONUP:
+      // The window's picture may be gone or about to change: a still one is drawn again.
+      RedrawPicture();
+      break;
+    default:
+      break;
+  }
+  switch (message) {
     case WM_DESTROY:
       AppCleanup();
       window.PostQuit(0);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "platform/device_gl_shaders_local.h"
 #include "platform/device_state_local.h"
@@ -185,12 +186,30 @@ class GLBuffer final : public Base {
     // driver finish those draws first (a software rasteriser stops the whole frame for it,
     // and the sprite batches write behind their own draws many times a frame).
     glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), this->bytes().data(), usage_);
+    if (++writes_ == 1) DropStaticVertices();
+  }
+  void Download(std::span<std::byte> bytes) override {
+    gl_->MakeCurrent();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    glGetBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(bytes.size()), bytes.data());
   }
 
  private:
+  // The vertices of a static buffer (the meshes) are mostly written once: after that first
+  // write OpenGL keeps the only copy, read back when the buffer is locked again. A buffer
+  // written again (a scrolling land or sky layer, every frame) keeps its memory copy from
+  // then on, so it is read back once only. Dynamic buffers are rewritten whole from their
+  // memory copy many times a frame, and the draw checks read the indices, so those keep
+  // theirs.
+  void DropStaticVertices() {
+    if constexpr (std::is_base_of_v<VertexBuffer, Base>)
+      if (usage_ == GL_STATIC_DRAW) this->DropBytes();
+  }
+
   std::shared_ptr<GLContext> gl_;
   GLuint name_ = 0;
   GLenum usage_ = GL_STATIC_DRAW;
+  int writes_ = 0;
 };
 
 using GLVertexBuffer = GLBuffer<MemoryVertexBuffer>;

@@ -210,9 +210,15 @@ template <class Interface>
 HRESULT MemoryBuffer<Interface>::Lock(std::uint32_t offset, std::uint32_t size, void** data,
                                       std::uint32_t flags) {
   if (!data || locked_) return D3DERR_INVALIDCALL;
-  std::uint64_t length = bytes_.size();
+  std::uint64_t length = length_;
   if (size == 0) size = offset <= length ? std::uint32_t(length - offset) : 0;
   if (std::uint64_t{offset} + size > length) return D3DERR_INVALIDCALL;
+  if (dropped_) {
+    bytes_.resize(length_);
+    // Discarded contents are dead: nothing to read back.
+    if (!(flags & D3DLOCK_DISCARD)) Download(bytes_);
+    dropped_ = false;
+  }
   locked_ = true;
   lockOffset_ = offset;
   lockSize_ = size;
@@ -228,6 +234,13 @@ HRESULT MemoryBuffer<Interface>::Unlock() {
   if (!(lockFlags_ & D3DLOCK_READONLY))
     Upload(lockOffset_, lockSize_, (lockFlags_ & D3DLOCK_DISCARD) != 0);
   return S_OK;
+}
+
+template <class Interface>
+void MemoryBuffer<Interface>::DropBytes() {
+  if (locked_) return;
+  std::vector<std::byte>().swap(bytes_);
+  dropped_ = true;
 }
 
 template class MemoryBuffer<VertexBuffer>;

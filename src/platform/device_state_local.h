@@ -126,23 +126,30 @@ class MemoryBuffer : public Interface {
  public:
   MemoryBuffer(std::uint32_t id, std::uint64_t device, std::uint32_t pool, std::uint32_t usage,
                std::uint32_t length)
-      : Interface(id, pool), device_(device), usage_(usage), bytes_(length) {}
+      : Interface(id, pool), device_(device), usage_(usage), length_(length), bytes_(length) {}
   HRESULT Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override;
   HRESULT Unlock() override;
-  std::uint32_t Length() const override { return std::uint32_t(bytes_.size()); }
+  std::uint32_t Length() const override { return length_; }
   std::uint32_t Usage() const override { return usage_; }
 
   std::uint64_t device() const { return device_; }
+  // Empty while the memory copy is dropped (the backend holds the only copy).
   std::span<const std::byte> bytes() const { return bytes_; }
 
  protected:
   // Bytes offset .. offset + size changed; with discard everything else is dead too.
   virtual void Upload(std::uint32_t, std::uint32_t, bool) {}
+  // A backend that holds the bytes itself lets the memory copy go (DropBytes) and gives
+  // the bytes back here when the buffer is locked again.
+  virtual void Download(std::span<std::byte>) {}
+  void DropBytes();
 
  private:
   std::uint64_t device_;
   std::uint32_t usage_;
+  std::uint32_t length_;
   std::vector<std::byte> bytes_;
+  bool dropped_ = false;
   bool locked_ = false;
   std::uint32_t lockOffset_ = 0, lockSize_ = 0, lockFlags_ = 0;
 };

@@ -76,7 +76,13 @@ void FrameLimiter::SleepFor(double seconds) {
 }
 
 void FrameLimiter::SetRefreshRate(double hz) {
-  period_ = 1.0 / ((hz > 0 ? hz : kDefaultRate) * kHeadroom);
+  refreshPeriod_ = 1.0 / ((hz > 0 ? hz : kDefaultRate) * kHeadroom);
+  period_ = refreshPeriod_ * refreshesPerFrame_;
+}
+
+void FrameLimiter::SetRefreshesPerFrame(int n) {
+  refreshesPerFrame_ = std::max(n, 1);
+  period_ = refreshPeriod_ * refreshesPerFrame_;
 }
 
 void FrameLimiter::SetEnabled(bool enabled) {

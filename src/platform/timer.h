@@ -63,6 +63,10 @@ class FrameLimiter {
   // limiter aims a little above the rate, so where the swap does wait it never holds a
   // frame past the display's next refresh.
   void SetRefreshRate(double hz);
+  // Frames shown once every n refreshes (n >= 1; 1 at start): screens that only drift, such
+  // as the menus, run at half the display's rate with 2 and stay smooth.
+  void SetRefreshesPerFrame(int n);
+  int RefreshesPerFrame() const { return refreshesPerFrame_; }
   void SetEnabled(bool enabled);
   bool Enabled() const { return enabled_; }
   double Period() const { return period_; }
@@ -81,6 +85,8 @@ class FrameLimiter {
   Sleeper sleeper_;
   bool enabled_ = true;
   bool started_ = false;
-  double period_ = 1.0 / (kDefaultRate * kHeadroom);
+  double refreshPeriod_ = 1.0 / (kDefaultRate * kHeadroom);
+  int refreshesPerFrame_ = 1;
+  double period_ = refreshPeriod_;
   double deadline_ = 0;
 };

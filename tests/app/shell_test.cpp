@@ -8,6 +8,9 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/shell_harness.h"
+#include "platform/device.h"
+#include "render/display.h"
+#include "world/input_values.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -314,22 +317,23 @@ TEST_F(Shell, RenderDrawsWhatTheStateShows) {
     std::int32_t state;
     MenuNode* menu;
     int scene;  // -1: nothing drawn, nothing presented
+    bool calm = false;  // drawn at half the display's rate
   } cases[] = {
       {GS_LOADING, nullptr, -1},
       {GS_INTRO_START, nullptr, -1},
       {GS_INTRO, nullptr, int(Scene::Intro)},
       {GS_PLAY, nullptr, int(Scene::World)},
-      {GS_PLAY, kMainMenu, int(Scene::MenuPage)},
-      {GS_PLAY, kPauseMenu, int(Scene::World)},
+      {GS_PLAY, kMainMenu, int(Scene::MenuPage), true},
+      {GS_PLAY, kPauseMenu, int(Scene::World), true},
       {GS_MISSION_START, nullptr, -1},
       {GS_MISSION_TITLE, nullptr, int(Scene::MissionTitle)},
       {GS_MISSION_BRIEF, nullptr, int(Scene::World)},
       {GS_MISSION_END, nullptr, int(Scene::World)},
       {GS_ABOUT, nullptr, int(Scene::About)},
       {GS_EPISODE_END, nullptr, int(Scene::World)},
-      {GS_HISCORE_ENTRY, kMainMenu, int(Scene::MenuPage)},
+      {GS_HISCORE_ENTRY, kMainMenu, int(Scene::MenuPage), true},
       {GS_HISCORE_ENTRY, nullptr, int(Scene::World)},
-      {GS_HISCORE_ENTRY, kPauseMenu, int(Scene::World)},
+      {GS_HISCORE_ENTRY, kPauseMenu, int(Scene::World), true},
       {1, nullptr, -1},
       {4, nullptr, -1},
       {13, nullptr, -1},
@@ -344,8 +348,57 @@ TEST_F(Shell, RenderDrawsWhatTheStateShows) {
     g_pCurrentMenu = c.menu;
     EXPECT_EQ(Render(), S_OK);
     EXPECT_EQ(drawn, c.scene < 0 ? std::vector<int>{} : std::vector<int>{c.scene});
+    EXPECT_EQ(CalmScene(), c.calm);
   }
   g_pCurrentMenu = nullptr;
+}
+
+// A paused mission without a menu is drawn and presented once; then nothing until the
+// window is exposed, resized or activated, a key or click comes, or the device was reset.
+// Unpaused, every frame is drawn again.
+TEST_F(Shell, APausedMissionIsPresentedOnceUntilThePictureIsAskedForAgain) {
+  RunToIntro();
+  g_GameState = GS_PLAY;
+  g_pCurrentMenu = nullptr;
+  g_InputValues.paused = 1;
+  int drawn = 0;
+  g_ShellHooks.drawScene = [&](Scene) { ++drawn; };
+  auto* device = dynamic_cast<RecordingDevice*>(g_pd3dDevice);
+  ASSERT_NE(device, nullptr);
+  // Frames drawn and presented by three passes of Render (a lost device fails them).
+  auto renderThrice = [&] {
+    const int drawnBefore = drawn;
+    const std::uint64_t presentedBefore = device->Counters().frames;
+    for (int i = 0; i < 3; ++i) Render();
+    EXPECT_EQ(std::uint64_t(drawn - drawnBefore), device->Counters().frames - presentedBefore);
+    return drawn - drawnBefore;
+  };
+  EXPECT_TRUE(ShowsStillPicture());
+  EXPECT_TRUE(CalmScene());
+  EXPECT_EQ(renderThrice(), 1);
+  EXPECT_EQ(renderThrice(), 0);
+
+  const struct {
+    std::uint32_t message;
+    WPARAM wParam;
+    LPARAM lParam;
+  } asks[] = {
+      {WM_PAINT, 0, 0},         {WM_SIZE, 0, 640 | 480 << 16}, {WM_ACTIVATEAPP, 1, 0},
+      {WM_KEYDOWN, VK_F6, 0},  {WM_LBUTTONUP, 0, 10 | 20 << 16},
+  };
+  for (const auto& ask : asks) {
+    SCOPED_TRACE(ask.message);
+    harness.window().Send(ask.message, ask.wParam, ask.lParam);
+    EXPECT_EQ(renderThrice(), 1);
+  }
+  device->SimulateDeviceLost();
+  EXPECT_EQ(renderThrice(), 0);
+  device->SimulateDeviceRestorable();
+  EXPECT_EQ(renderThrice(), 1);  // the first pass resets the device, the next draws
+
+  g_InputValues.paused = 0;
+  EXPECT_FALSE(ShowsStillPicture());
+  EXPECT_EQ(renderThrice(), 3);
 }
 
 TEST_F(Shell, FrameMoveRunsWhatTheStateRuns) {

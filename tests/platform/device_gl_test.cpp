@@ -7,6 +7,8 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -913,6 +915,51 @@ TEST_F(GLDeviceTest, DiscardRefillsDoNotDisturbEarlierDraws) {
   EXPECT_EQ(Pixel(25, 5), 0xFF00FF00u);
   ASSERT_EQ(device->SetStreamSource(0, nullptr, 0), S_OK);
   ASSERT_EQ(device->SetIndices(nullptr, 0), S_OK);
+}
+
+// A static buffer written once keeps no memory copy; locked again (here only its second
+// quad, not discarded) it gives back what it holds, and a write of part of it leaves the
+// rest drawing as before, also when it is written again and again.
+TEST_F(GLDeviceTest, StaticBuffersGiveBackTheirBytesWhenLockedAgain) {
+  std::shared_ptr<VertexBuffer> buffer;
+  ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(RhwVertex), D3DUSAGE_WRITEONLY, kRhwFvf,
+                                       D3DPOOL_DEFAULT, buffer),
+            S_OK);
+  auto quad = [](float x0, float x1, std::uint32_t color) {
+    return std::array<RhwVertex, 4>{{{x0, 10, 0.5f, 1, color, 0, 0},
+                                     {x0, 0, 0.5f, 1, color, 0, 0},
+                                     {x1, 10, 0.5f, 1, color, 0, 0},
+                                     {x1, 0, 0.5f, 1, color, 0, 0}}};
+  };
+  std::array<RhwVertex, 8> both{};
+  const auto red = quad(0, 10, 0xFFFF0000), green = quad(20, 30, 0xFF00FF00);
+  std::copy(red.begin(), red.end(), both.begin());
+  std::copy(green.begin(), green.end(), both.begin() + 4);
+  void* data = nullptr;
+  ASSERT_EQ(buffer->Lock(0, 0, &data, 0), S_OK);
+  std::memcpy(data, both.data(), sizeof both);
+  ASSERT_EQ(buffer->Unlock(), S_OK);
+  for (std::uint32_t blue : {0xFF0000FFu, 0xFF0000F0u}) {
+    SCOPED_TRACE(blue);
+    ASSERT_EQ(buffer->Lock(4 * sizeof(RhwVertex), 4 * sizeof(RhwVertex), &data, 0), S_OK);
+    RhwVertex held[4];
+    std::memcpy(held, data, sizeof held);
+    EXPECT_EQ(held[3].color, blue == 0xFF0000FFu ? 0xFF00FF00u : 0xFF0000FFu);
+    EXPECT_EQ(held[3].x, 30.0f);
+    const auto rewritten = quad(20, 30, blue);
+    std::memcpy(data, rewritten.data(), sizeof rewritten);
+    ASSERT_EQ(buffer->Unlock(), S_OK);
+    ASSERT_EQ(device->SetVertexShader(kRhwFvf), S_OK);
+    ASSERT_EQ(device->SetStreamSource(0, buffer.get(), sizeof(RhwVertex)), S_OK);
+    Clear(0xFF000000);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), S_OK);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(25, 5), blue);
+  }
+  ASSERT_EQ(device->SetStreamSource(0, nullptr, 0), S_OK);
 }
 
 // The screen window's device: the back buffer takes the window's size, presents, and goes

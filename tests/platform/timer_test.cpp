@@ -77,6 +77,7 @@ struct PacedRun {
   double drawSeconds;  // each frame's own work
   double swapSeconds;  // what its swap took
   double expectedFps;
+  int refreshesPerFrame = 1;
 };
 
 // Runs frames of the given cost through a limiter; the frame rate over the last 200.
@@ -102,12 +103,15 @@ TEST(FrameLimiter, HoldsTheFrameRateNearTheDisplaysRefresh) {
       {0, 0.004, 0.0, FrameLimiter::kDefaultRate * FrameLimiter::kHeadroom},  // no rate said
       {60, 0.025, 0.0, 40},                                                    // slower than the display
       {60, 0.001, 0.015, 1 / 0.016},  // the swap waited: vsync paced it already
+      {60, 0.002, 0.0005, 30 * FrameLimiter::kHeadroom, 2},  // every second refresh
+      {60, 0.001, 0.015, 30 * FrameLimiter::kHeadroom, 2},   // vsync waited one of the two
   };
   for (const PacedRun& run : runs) {
     SCOPED_TRACE(testing::Message() << run.refreshHz << " Hz, frames of " << run.drawSeconds << " s");
     g_limiterClock.Set(100);
     FrameLimiter limiter(g_limiterClock, SleepOnTheClock);
     limiter.SetRefreshRate(run.refreshHz);
+    limiter.SetRefreshesPerFrame(run.refreshesPerFrame);
     EXPECT_NEAR(PacedRate(limiter, run), run.expectedFps, run.expectedFps * 0.005);
   }
 }
