@@ -43,7 +43,7 @@ TEST(Sim, RefusesBadArgumentsWithExitTwo) {
 }
 
 TEST(Sim, TheSameSeedGivesTheSameBytes) {
-  const std::vector<std::string> args = {"--mission", "LEVEL101", "--data", FLAKTON_DATA, "--seconds", "12",
+  const std::vector<std::string> args = {"--mission", "LEVEL101", "--data", FLAKTON_DATA, "--seconds", "25",
                                          "--gunner", "auto", "--json", "--seed", "3", "--nuke-at", "6"};
   const test_support::ProgramRun first = test_support::RunProgram(Sim(args));
   const test_support::ProgramRun second = test_support::RunProgram(Sim(args));
