@@ -9,7 +9,6 @@
 // FLAK_SESSION_TRACE=1 prints when each step saw what it waited for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include "store/saves.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/x_server.h"
 #include "game_process.h"
 #include "x_windows.h"
 
@@ -53,47 +53,6 @@ constexpr double kStepSeconds = 60;
 constexpr double kLoadSeconds = 180;
 
 bool Installed(const char* program) { return ::access(program, X_OK) == 0; }
-
-// An X server for this test alone. It picks a free display number and tells it on its
-// standard output (-displayfd).
-class OwnDisplay {
- public:
-  OwnDisplay() {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    test_support::SpawnOptions options;
-    options.outFd = out[1];
-    options.quietErrors = true;
-    pid_ = test_support::SpawnProgram(
-        {kXvfb, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, options);
-    ::close(out[1]);
-    std::string number;
-    const auto end = SteadyClock::now() + std::chrono::seconds(30);
-    while (pid_ > 0 && SteadyClock::now() < end && number.find('\n') == std::string::npos) {
-      pollfd fd{out[0], POLLIN, 0};
-      if (::poll(&fd, 1, 100) <= 0) continue;
-      char buffer[32];
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, std::size_t(n));
-    }
-    ::close(out[0]);
-    if (const std::size_t end = number.find('\n'); end != std::string::npos && end > 0)
-      name_ = ":" + number.substr(0, end);
-  }
-  OwnDisplay(const OwnDisplay&) = delete;
-  OwnDisplay& operator=(const OwnDisplay&) = delete;
-  ~OwnDisplay() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    test_support::WaitExit(pid_);
-  }
-  const std::string& name() const { return name_; }  // empty when it did not start
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 // Pixels whose colour moved by more than a faint flicker, in the part of the picture from
 // (left, top) to before (right, bottom), as a share of that part.
@@ -375,9 +334,9 @@ TEST(PlayerSession, NewGameThePauseMenuAndOut) {
   if (!HaveTools()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   TempDir dir;
   test_support::WriteFileBytes(dir.File(kSettingsFileName), WindowedSettings(2));  // Pro
-  OwnDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  Session s(display.name(), dir.path());
+  test_support::PrivateXServer display(1280, 1024);
+  ASSERT_TRUE(display.started()) << "Xvfb did not start";
+  Session s(display.display(), dir.path());
   ASSERT_TRUE(s.Open());
 
   // The intro; any key leads to the main menu, where "New Game" is highlighted.
@@ -464,9 +423,9 @@ TEST_P(EpisodeEnd, FromTheLastMissionsSaveToTheHighScoreTable) {
   PutSave(saves, 5, 2, 4, 2, 7000, kSeedSaveTime);
   test_support::WriteFileBytes(dir.File(kSaveFileName), saves);
 
-  OwnDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  Session s(display.name(), dir.path());
+  test_support::PrivateXServer display(1280, 1024);
+  ASSERT_TRUE(display.started()) << "Xvfb did not start";
+  Session s(display.display(), dir.path());
   ASSERT_TRUE(s.Open());
   ASSERT_TRUE(s.PressForNewScreen("space", "main menu"));
   ASSERT_TRUE(s.Press("Down"));    // "Load Game"
@@ -541,9 +500,9 @@ TEST(PlayerSession, LeavingALoadedGameKeepsItAsTheNewestSave) {
   PutSave(saves, 6, 2, 3, 1, 9000, kSeedSaveTime);   // the one played
   test_support::WriteFileBytes(dir.File(kSaveFileName), saves);
 
-  OwnDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  Session s(display.name(), dir.path());
+  test_support::PrivateXServer display(1280, 1024);
+  ASSERT_TRUE(display.started()) << "Xvfb did not start";
+  Session s(display.display(), dir.path());
   ASSERT_TRUE(s.Open());
   ASSERT_TRUE(s.PressForNewScreen("space", "main menu"));
   ASSERT_TRUE(s.Press("Down"));  // "Load Game"

@@ -9,6 +9,7 @@
 #include "render/mesh_draw.h"
 #include "render/render_cache.h"
 #include "support/temp_dir.h"
+#include "support/back_buffer.h"
 
 namespace {
 
@@ -66,16 +67,7 @@ class MeshGLTest : public ::testing::Test {
   }
 
   std::uint32_t CentrePixel() {
-    std::shared_ptr<Surface> back, image;
-    EXPECT_EQ(device->GetBackBuffer(back), S_OK);
-    EXPECT_EQ(device->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, image), S_OK);
-    EXPECT_EQ(device->CopyRects(*back, nullptr, *image, nullptr), S_OK);
-    LockedRect locked;
-    EXPECT_EQ(image->LockRect(locked, 0), S_OK);
-    std::uint32_t pixel;
-    std::memcpy(&pixel, static_cast<std::byte*>(locked.bits) + (kSize / 2) * locked.pitch + (kSize / 2) * 4, 4);
-    image->UnlockRect();
-    return pixel & 0x00FFFFFF;
+    return test_support::BackBufferPixel(*device, kSize, kSize / 2, kSize / 2);
   }
 
   TempDir dir;

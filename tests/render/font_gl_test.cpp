@@ -11,6 +11,7 @@
 
 #include "render/font.h"
 #include "render/render_cache.h"
+#include "support/back_buffer.h"
 
 namespace {
 
@@ -40,21 +41,7 @@ class GLText : public ::testing::Test {
     draw();
     EXPECT_EQ(FlushText(), S_OK);
     device->EndScene();
-    std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
-    std::shared_ptr<Surface> back, copy;
-    if (FAILED(device->GetBackBuffer(back)) ||
-        FAILED(device->CreateImageSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, copy)))
-      return {};
-    device->CopyRects(*back, nullptr, *copy, nullptr);
-    back.reset();
-    LockedRect locked;
-    if (FAILED(copy->LockRect(locked, D3DLOCK_READONLY))) return {};
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-      std::memcpy(&pixels[std::size_t(y) * kWidth],
-                  static_cast<const std::byte*>(locked.bits) + std::ptrdiff_t(y) * locked.pitch,
-                  kWidth * 4);
-    copy->UnlockRect();
-    return pixels;
+    return test_support::ReadBackBuffer(*device, kWidth, kHeight);
   }
 
   std::unique_ptr<Device> device;

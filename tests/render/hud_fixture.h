@@ -13,6 +13,7 @@
 #include "render/font.h"
 #include "render/hud.h"
 #include "render/render_cache.h"
+#include "support/back_buffer.h"
 
 // A 4 × 4 texture of one ARGB colour.
 inline std::shared_ptr<Texture> SolidTexture(Device& device, std::uint32_t argb) {
@@ -101,18 +102,6 @@ class HudScreen {
 
  private:
   Pixels ReadBack() {
-    Pixels pixels(std::size_t(width) * height);
-    std::shared_ptr<Surface> back, copy;
-    if (FAILED(device->GetBackBuffer(back)) ||
-        FAILED(device->CreateImageSurface(width, height, D3DFMT_A8R8G8B8, copy)))
-      return {};
-    device->CopyRects(*back, nullptr, *copy, nullptr);
-    LockedRect locked;
-    if (FAILED(copy->LockRect(locked, D3DLOCK_READONLY))) return {};
-    for (std::uint32_t y = 0; y < height; ++y)
-      std::memcpy(&pixels[std::size_t(y) * width],
-                  static_cast<const std::byte*>(locked.bits) + std::ptrdiff_t(y) * locked.pitch, width * 4);
-    copy->UnlockRect();
-    return pixels;
+    return test_support::ReadBackBuffer(*device, width, height);
   }
 };

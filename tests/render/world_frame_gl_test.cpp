@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "world/effects.h"
 #include "world/objects.h"
+#include "support/back_buffer.h"
 
 namespace {
 
@@ -95,16 +96,7 @@ class WorldFrameGL : public ::testing::Test {
 
   // 0x00RRGGBB, y from the top.
   std::uint32_t Pixel(std::uint32_t x, std::uint32_t y) {
-    std::shared_ptr<Surface> back, image;
-    EXPECT_EQ(device->GetBackBuffer(back), S_OK);
-    EXPECT_EQ(device->CreateImageSurface(kSide, kSide, D3DFMT_A8R8G8B8, image), S_OK);
-    EXPECT_EQ(device->CopyRects(*back, nullptr, *image, nullptr), S_OK);
-    LockedRect locked;
-    EXPECT_EQ(image->LockRect(locked, 0), S_OK);
-    std::uint32_t argb = 0;
-    std::memcpy(&argb, static_cast<std::byte*>(locked.bits) + y * std::uint32_t(locked.pitch) + x * 4, 4);
-    image->UnlockRect();
-    return argb & 0xFFFFFFu;
+    return test_support::BackBufferPixel(*device, kSide, x, y);
   }
   std::uint32_t Middle() { return Pixel(kSide / 2, kSide / 2); }
   static int Channel(std::uint32_t rgb, int shift) { return int(rgb >> shift & 0xFF); }
