@@ -73,15 +73,39 @@ class GLContext {
     if (hidden_) SDL_DestroyWindow(hidden_);
   }
 
+  // Once the context has presented on the game's window it stays there: every move between
+  // drawables makes the driver set up the window's buffers again (a software rasteriser
+  // gives up and maps its shared image anew, a round trip to the X server each frame).
+  // Destroying a window leaves no context current, and the next call goes to the hidden
+  // window.
   void MakeCurrent() {
-    if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != hidden_)
-      SDL_GL_MakeCurrent(hidden_, context_);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (SDL_GL_GetCurrentContext() == context_ && (window == hidden_ || window == shown_))
+      return;
+    shown_ = nullptr;
+    SDL_GL_MakeCurrent(hidden_, context_);
   }
-  bool MakeCurrentOn(SDL_Window* window) { return SDL_GL_MakeCurrent(window, context_) == 0; }
+  // The driver reads the window's size when the context moves onto it: a window whose
+  // drawable size changed is left and entered again.
+  bool MakeCurrentOn(SDL_Window* window) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    const bool same = width == shownWidth_ && height == shownHeight_;
+    if (SDL_GL_GetCurrentContext() == context_ && SDL_GL_GetCurrentWindow() == window) {
+      if (same) return true;
+      SDL_GL_MakeCurrent(hidden_, context_);
+    }
+    if (SDL_GL_MakeCurrent(window, context_) != 0) return false;
+    shown_ = window;
+    shownWidth_ = width, shownHeight_ = height;
+    return true;
+  }
 
  private:
   GLContext() = default;
   SDL_Window* hidden_ = nullptr;
+  SDL_Window* shown_ = nullptr;  // the window presented on last, while still current
+  int shownWidth_ = 0, shownHeight_ = 0;  // its drawable's size then
   SDL_GLContext context_ = nullptr;
 };
 
@@ -177,15 +201,22 @@ class GLBuffer final : public Base {
   GLuint name() const { return name_; }
 
  protected:
-  void Upload(std::uint32_t, std::uint32_t size, bool discard) override {
+  void Upload(std::uint32_t offset, std::uint32_t size, bool discard) override {
     if (size == 0 && !discard) return;
     gl_->MakeCurrent();
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    // Every write gives the buffer fresh storage filled from the memory copy, which holds
-    // all of it: writing into storage that draws of this frame still read would make the
-    // driver finish those draws first (a software rasteriser stops the whole frame for it,
-    // and the sprite batches write behind their own draws many times a frame).
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), this->bytes().data(), usage_);
+    // Every write gives the buffer fresh storage, so draws of this frame that still read the
+    // old storage never hold it up (a software rasteriser would stop the whole frame for
+    // it). A discarding write leaves everything else undefined: only the bytes written
+    // travel. Any other write fills the new storage from the memory copy, which holds all of
+    // the buffer.
+    if (discard) {
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), nullptr, usage_);
+      glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
+                      this->bytes().data() + offset);
+    } else {
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(this->Length()), this->bytes().data(), usage_);
+    }
     if (++writes_ == 1) DropStaticVertices();
   }
   void Download(std::span<std::byte> bytes) override {

@@ -223,8 +223,10 @@ HRESULT Font::DrawVertices(const std::byte* vertices, std::size_t count, std::si
   for (std::size_t first = 0; first < count; first += perBatch) {
     const std::size_t batch = std::min(perBatch, count - first);
     void* data = nullptr;
-    if (HRESULT hr = vertexBuffer_->Lock(0, 0, &data, D3DLOCK_DISCARD); FAILED(hr)) return hr;
-    std::memcpy(data, vertices + first * stride, batch * stride);
+    // The lock covers the batch alone: the device sends on what a lock covers.
+    const auto bytes = std::uint32_t(batch * stride);
+    if (HRESULT hr = vertexBuffer_->Lock(0, bytes, &data, D3DLOCK_DISCARD); FAILED(hr)) return hr;
+    std::memcpy(data, vertices + first * stride, bytes);
     vertexBuffer_->Unlock();
     if (HRESULT hr = device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, std::uint32_t(batch / 3));
         FAILED(hr))

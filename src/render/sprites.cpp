@@ -60,10 +60,20 @@ Batch g_batchWhole(kSpriteArrayVertices, kSpriteArrayIndices, 0);
 bool Upload(std::initializer_list<std::pair<const Batch*, std::uint32_t>> batches,
             std::initializer_list<std::uint32_t> indexOffsets) {
   if (!g_pSpriteArrayVB || !g_pSpriteArrayIB) return false;
+  // Only the front of the buffers up to the end of the last batch is locked: the device
+  // sends on what a lock covers, and most frames fill a small part of the buffers.
+  std::uint32_t vertexEnd = 0, indexEnd = 0;
+  auto at = indexOffsets.begin();
+  for (const auto& [batch, vertexOffset] : batches) {
+    vertexEnd = std::max(vertexEnd, vertexOffset + batch->VertexCount());
+    indexEnd = std::max(indexEnd, *at++ + batch->IndexCount());
+  }
   void* indexData = nullptr;
   void* vertexData = nullptr;
-  if (FAILED(g_pSpriteArrayIB->Lock(0, kSpriteArrayIndices * 2, &indexData, D3DLOCK_DISCARD))) return false;
-  if (FAILED(g_pSpriteArrayVB->Lock(0, 0, &vertexData, D3DLOCK_DISCARD))) {
+  if (FAILED(g_pSpriteArrayIB->Lock(0, std::max(indexEnd, 1u) * 2, &indexData, D3DLOCK_DISCARD)))
+    return false;
+  if (FAILED(g_pSpriteArrayVB->Lock(0, std::max(vertexEnd, 1u) * sizeof(SpriteVertex), &vertexData,
+                                    D3DLOCK_DISCARD))) {
     g_pSpriteArrayIB->Unlock();
     return false;
   }
