@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "assets/mesh.h"
@@ -196,11 +197,23 @@ void SetStartStates() {
   cache.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   cache.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
   cache.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-  cache.SetTextureStageState(0, D3DTSS_MIPFILTER, kMipFilter);
+  cache.SetTextureStageState(0, D3DTSS_MIPFILTER, g_MipFilter);
   cache.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
 }
 
 }  // namespace
+
+std::uint32_t g_MipFilter = D3DTEXF_LINEAR;
+
+std::uint32_t MipFilterFor(const DeviceCaps& caps) {
+  // The names Mesa's, Google's and Microsoft's software rasterisers give themselves.
+  static constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
+                                                   "SwiftShader", "Software Rasterizer",
+                                                   "Microsoft Basic Render"};
+  for (std::string_view name : kSoftware)
+    if (caps.adapterRenderer.find(name) != std::string::npos) return D3DTEXF_POINT;
+  return D3DTEXF_LINEAR;
+}
 
 void ConnectDisplay(const DisplayShell& shell) { g_display.shell = shell; }
 
@@ -238,6 +251,7 @@ HRESULT CreateDisplay(Window& window, const TexturePack& pack) {
   if (!g_display.device) return Raise(DISPLAY_ERROR_NO_DEVICE);
   Device& device = *g_display.device;
   g_pd3dDevice = &device;
+  g_MipFilter = MipFilterFor(device.GetDeviceCaps());
   g_LightDevice = {[](std::uint32_t index, const D3DLIGHT8& light) { g_pd3dDevice->SetLight(index, light); },
                    [](std::uint32_t index, bool enable) { g_pd3dDevice->LightEnable(index, enable); }};
   if (fullScreen || Paced()) g_display.parameters.presentationInterval = PresentInterval(&device);

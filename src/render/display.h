@@ -75,8 +75,12 @@ extern float g_PointerX, g_PointerY;
 extern std::uint32_t g_PointerCentred;
 
 // The device's texture filtering: the mip filter of every pass, and the mip levels of the
-// models' textures (the whole chain).
-constexpr std::uint32_t kMipFilter = D3DTEXF_LINEAR;
+// models' textures (the whole chain). The mip filter is the device's setting, chosen when
+// the device is made: blending two mip levels (linear) where a graphics processor draws,
+// the nearer level (point) where a processor rasterises in software, for whom the blend
+// doubles the cost of every textured pixel.
+extern std::uint32_t g_MipFilter;
+std::uint32_t MipFilterFor(const DeviceCaps& caps);
 constexpr std::uint32_t kModelTextureMipLevels = D3DX_DEFAULT;
 // Device lights 1 .. kDynamicLightCount light explosions; light 0 is the sun.
 constexpr std::uint32_t kDynamicLightCount = 8;

@@ -172,6 +172,27 @@ class Display : public ::testing::Test {
   std::function<void(RecordingDevice&)> prepare;
 };
 
+// Blending mip levels costs a software rasteriser every textured pixel twice; a graphics
+// processor does it for nothing.
+TEST(MipFilter, PointForSoftwareRasterisersLinearForTheRest) {
+  const struct {
+    const char* renderer;
+    std::uint32_t filter;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", D3DTEXF_POINT},
+      {"softpipe", D3DTEXF_POINT},
+      {"Google SwiftShader", D3DTEXF_POINT},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", D3DTEXF_LINEAR},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", D3DTEXF_LINEAR},
+      {"", D3DTEXF_LINEAR},  // a device that does not say
+  };
+  for (const auto& c : cases) {
+    DeviceCaps caps;
+    caps.adapterRenderer = c.renderer;
+    EXPECT_EQ(MipFilterFor(caps), c.filter) << c.renderer;
+  }
+}
+
 TEST_F(Display, CreationMakesTheDeviceObjectsInOrder) {
   ASSERT_EQ(Create(), S_OK);
   EXPECT_EQ(g_bReady, 1);
@@ -244,7 +265,7 @@ TEST_F(Display, RestoreSetsScreenCameraLightsAndStates) {
     std::uint32_t type, value;
   } stageStates[] = {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
                      {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_MINFILTER, D3DTEXF_POINT},
-                     {D3DTSS_MAGFILTER, D3DTEXF_POINT}, {D3DTSS_MIPFILTER, kMipFilter}};
+                     {D3DTSS_MAGFILTER, D3DTEXF_POINT}, {D3DTSS_MIPFILTER, D3DTEXF_LINEAR}};
   for (const auto& s : stageStates) {
     std::uint32_t value = 0;
     d.GetTextureStageState(0, s.type, value);
