@@ -54,7 +54,9 @@ void RunFrame(Window& window) {
   // No time passed, or the frame restarted the timer: the last rate stands.
   if (t1 > t0) g_fLastFrameRate = static_cast<float>(1.0 / (t1 - t0));
   CountFrame(device, before);
-  g_FrameLimiter.SetRefreshesPerFrame(CalmScene() ? 2 : 1);
+  const double now = SystemClock().Now();
+  NoteFrameInput(now);
+  g_FrameLimiter.SetRefreshesPerFrame(RefreshesPerFrame(now));
   if (g_pd3dDevice) g_FrameLimiter.FrameDone(g_pd3dDevice->Counters().lastPresentSeconds);
   DemoFrameDone(window);
 }

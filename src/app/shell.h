@@ -110,6 +110,17 @@ bool ShowsStillPicture();
 void RedrawPicture();
 // Screens that only drift (menus, a still picture) are drawn at half the display's rate.
 bool CalmScene();
+// The player's hands on the game: a key, a click, a character typed, a menu press, the
+// pointer or the gun moved. `now` is in seconds on any steady clock.
+void NoteActivity(double now);
+// Looks at what this frame's input did (menu presses, pointer, aim, fire) and notes it.
+void NoteFrameInput(double now);
+// Display refreshes per frame: 1 for play and the screens that move; 2 for a calm scene;
+// kQuietRefreshes once nobody has touched the game for kQuietSeconds, where only the smoke
+// drifts (a menu left alone costs a software rasteriser a third of what it did).
+inline constexpr int kQuietRefreshes = 6;
+inline constexpr double kQuietSeconds = 3.0;
+int RefreshesPerFrame(double now);
 
 LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 

@@ -8,6 +8,7 @@
 #include "app/shell_local.h"
 #include "audio/sound_fx.h"
 #include "input/input.h"
+#include "render/display.h"
 #include "render/hud.h"
 #include "world/game.h"
 #include "world/input_values.h"
@@ -289,6 +290,31 @@ void RedrawPicture() { g_bStillPictureShown = false; }
 bool CalmScene() {
   const bool menuPage = (g_GameState == GS_PLAY || g_GameState == GS_HISCORE_ENTRY) && g_pCurrentMenu;
   return menuPage || ShowsStillPicture();
+}
+
+namespace {
+// Far in the past at start: the first menu is quiet until the player does something.
+double g_LastActivity = -1e9;
+float g_LastPointerX = 0, g_LastPointerY = 0;
+}  // namespace
+
+void NoteActivity(double now) { g_LastActivity = now; }
+
+void NoteFrameInput(double now) {
+  const InputValues& in = g_InputValues;
+  const MenuFlags& m = in.menu;
+  const bool pointerMoved = g_PointerX != g_LastPointerX || g_PointerY != g_LastPointerY;
+  g_LastPointerX = g_PointerX, g_LastPointerY = g_PointerY;
+  if (m.up || m.down || m.left || m.right || m.select || m.back || pointerMoved || in.fire ||
+      in.aimX != 0 || in.aimY != 0 || in.joystickX != 0 || in.joystickY != 0)
+    NoteActivity(now);
+}
+
+int RefreshesPerFrame(double now) {
+  if (!CalmScene()) return 1;
+  // The enemies page turns its aircraft: that stays smooth, watched or not.
+  const bool turning = g_pCurrentMenu && g_pCurrentMenu->command == MC_ENEMIES_INFO;
+  return !turning && now - g_LastActivity >= kQuietSeconds ? kQuietRefreshes : 2;
 }
 
 HRESULT Render() {

@@ -61,6 +61,17 @@ LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lPa
       break;
   }
   switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONUP:
+    case WM_ACTIVATEAPP:
+      NoteActivity(SystemClock().Now());
+      break;
+    default:
+      break;
+  }
+  switch (message) {
     case WM_DESTROY:
       AppCleanup();
       window.PostQuit(0);

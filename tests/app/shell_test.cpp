@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/shell.h"
 #include "app/shell_harness.h"
 #include "platform/device.h"
+#include "platform/timer.h"
 #include "render/display.h"
 #include "world/input_values.h"
 #include "support/temp_dir.h"
@@ -350,6 +352,56 @@ TEST_F(Shell, RenderDrawsWhatTheStateShows) {
     EXPECT_EQ(drawn, c.scene < 0 ? std::vector<int>{} : std::vector<int>{c.scene});
     EXPECT_EQ(CalmScene(), c.calm);
   }
+  g_pCurrentMenu = nullptr;
+}
+
+// A menu nobody touches is drawn at a sixth of the display's rate once kQuietSeconds
+// have passed; a key, a click, a menu press or a pointer move bring back half the rate at
+// once. Play is never slowed, and the enemies page keeps its aircraft turning smoothly.
+TEST_F(Shell, AMenuLeftAloneSlowsDownUntilThePlayerActs) {
+  g_GameState = GS_PLAY;
+  g_pCurrentMenu = kMainMenu;
+  g_InputValues = {};
+  double now = 1000.0;
+  NoteFrameInput(now);  // whatever the pointer did before the test
+  NoteActivity(now);
+  EXPECT_EQ(RefreshesPerFrame(now), 2);
+  EXPECT_EQ(RefreshesPerFrame(now + kQuietSeconds - 0.01), 2);
+  now += kQuietSeconds;
+  EXPECT_EQ(RefreshesPerFrame(now), kQuietRefreshes);
+
+  const std::function<void()> acts[] = {
+      [] { g_InputValues.menu.down = 1; },
+      [] { g_InputValues.menu.select = 1; },
+      [] { g_PointerX += 1; },
+      [] { g_InputValues.aimY = 0.5f; },
+  };
+  for (const auto& act : acts) {
+    act();
+    NoteFrameInput(now);
+    EXPECT_EQ(RefreshesPerFrame(now), 2);
+    g_InputValues = {};
+    NoteFrameInput(now + 0.1);  // a frame of nothing keeps the recent activity
+    now += kQuietSeconds;
+    EXPECT_EQ(RefreshesPerFrame(now), kQuietRefreshes);
+  }
+  // Keys, characters and clicks reach the game as window messages.
+  for (std::uint32_t message : {WM_KEYDOWN, WM_CHAR, WM_LBUTTONUP}) {
+    SCOPED_TRACE(message);
+    const double before = SystemClock().Now();
+    harness.window().Send(message, message == WM_KEYDOWN ? VK_SHIFT : 'a', 0);
+    g_GameState = GS_PLAY;  // whatever the message did to the menus
+    g_pCurrentMenu = kMainMenu;
+    EXPECT_EQ(RefreshesPerFrame(before + kQuietSeconds - 0.5), 2);
+    EXPECT_EQ(RefreshesPerFrame(SystemClock().Now() + kQuietSeconds), kQuietRefreshes);
+  }
+
+  g_pCurrentMenu = nullptr;
+  EXPECT_EQ(RefreshesPerFrame(now + 100), 1);  // play
+  MenuNode enemies;
+  enemies.command = MC_ENEMIES_INFO;
+  g_pCurrentMenu = &enemies;
+  EXPECT_EQ(RefreshesPerFrame(now + 100), 2);
   g_pCurrentMenu = nullptr;
 }
 
