@@ -116,10 +116,13 @@ void NoteActivity(double now);
 // Looks at what this frame's input did (menu presses, pointer, aim, fire) and notes it.
 void NoteFrameInput(double now);
 // Display refreshes per frame: 1 for play and the screens that move; 2 for a calm scene;
-// kQuietRefreshes once nobody has touched the game for kQuietSeconds, where only the smoke
-// drifts (a menu left alone costs a software rasteriser a third of what it did).
+// kQuietRefreshes once nobody has touched the game for kQuietSeconds and kQuietFrames
+// (a slow machine shows what a key did before the game calls itself left alone), where
+// only the smoke drifts (a menu left alone costs a software rasteriser a third of what it
+// did).
 inline constexpr int kQuietRefreshes = 6;
 inline constexpr double kQuietSeconds = 3.0;
+inline constexpr int kQuietFrames = 30;
 int RefreshesPerFrame(double now);
 
 LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -295,10 +295,18 @@ bool CalmScene() {
 namespace {
 // Far in the past at start: the first menu is quiet until the player does something.
 double g_LastActivity = -1e9;
+int g_FramesSinceActivity = kQuietFrames;
 float g_LastPointerX = 0, g_LastPointerY = 0;
+
+bool Quiet(double now) {
+  return now - g_LastActivity >= kQuietSeconds && g_FramesSinceActivity >= kQuietFrames;
+}
 }  // namespace
 
-void NoteActivity(double now) { g_LastActivity = now; }
+void NoteActivity(double now) {
+  g_LastActivity = now;
+  g_FramesSinceActivity = 0;
+}
 
 void NoteFrameInput(double now) {
   const InputValues& in = g_InputValues;
@@ -306,15 +314,18 @@ void NoteFrameInput(double now) {
   const bool pointerMoved = g_PointerX != g_LastPointerX || g_PointerY != g_LastPointerY;
   g_LastPointerX = g_PointerX, g_LastPointerY = g_PointerY;
   if (m.up || m.down || m.left || m.right || m.select || m.back || pointerMoved || in.fire ||
-      in.aimX != 0 || in.aimY != 0 || in.joystickX != 0 || in.joystickY != 0)
+      in.aimX != 0 || in.aimY != 0 || in.joystickX != 0 || in.joystickY != 0) {
     NoteActivity(now);
+  } else if (g_FramesSinceActivity < kQuietFrames) {
+    ++g_FramesSinceActivity;
+  }
 }
 
 int RefreshesPerFrame(double now) {
   if (!CalmScene()) return 1;
   // The enemies page turns its aircraft: that stays smooth, watched or not.
   const bool turning = g_pCurrentMenu && g_pCurrentMenu->command == MC_ENEMIES_INFO;
-  return !turning && now - g_LastActivity >= kQuietSeconds ? kQuietRefreshes : 2;
+  return !turning && Quiet(now) ? kQuietRefreshes : 2;
 }
 
 HRESULT Render() {

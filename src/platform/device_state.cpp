@@ -220,6 +220,7 @@ HRESULT MemoryBuffer<Interface>::Lock(std::uint32_t offset, std::uint32_t size, 
     dropped_ = false;
   }
   locked_ = true;
+  if (!(flags & D3DLOCK_READONLY)) ++writes_;
   lockOffset_ = offset;
   lockSize_ = size;
   lockFlags_ = flags;
@@ -256,6 +257,30 @@ std::uint32_t MemoryIndexBuffer::IndexAt(std::uint64_t i) const {
   std::uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
+}
+
+std::uint32_t MemoryIndexBuffer::HighestIndex(std::uint64_t first, std::uint64_t count) const {
+  for (const KnownRange& r : known_)
+    if (r.first == first && r.count == count && r.writes == Writes()) return r.highest;
+  std::uint32_t highest = 0;
+  const std::byte* p = bytes().data() + first * IndexSize();
+  if (IndexSize() == 4) {
+    for (std::uint64_t i = 0; i < count; ++i, p += 4) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      highest = std::max(highest, v);
+    }
+  } else {
+    for (std::uint64_t i = 0; i < count; ++i, p += 2) {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      highest = std::max<std::uint32_t>(highest, v);
+    }
+  }
+  // Dynamic buffers draw ever new ranges: the list is started again rather than grown.
+  if (known_.size() >= 64) known_.clear();
+  known_.push_back({first, count, Writes(), highest});
+  return highest;
 }
 
 ImageSurface::ImageSurface(std::uint32_t id, std::uint64_t device, std::uint32_t width,
@@ -835,9 +860,7 @@ HRESULT StateDevice<I>::CheckDraw(const DrawRequest& request) {
     return D3DERR_INVALIDCALL;
   std::uint64_t base = state_.baseVertexIndex;
   if (!fits(base + request.minIndex, request.numVertices)) return D3DERR_INVALIDCALL;
-  std::uint32_t highest = 0;
-  for (std::uint64_t i = 0; i < request.vertexCount; ++i)
-    highest = std::max(highest, indices->IndexAt(request.startIndex + i));
+  const std::uint32_t highest = indices->HighestIndex(request.startIndex, request.vertexCount);
   return fits(base, std::uint64_t{highest} + 1) ? S_OK : D3DERR_INVALIDCALL;
 }
 

@@ -135,6 +135,8 @@ class MemoryBuffer : public Interface {
   std::uint64_t device() const { return device_; }
   // Empty while the memory copy is dropped (the backend holds the only copy).
   std::span<const std::byte> bytes() const { return bytes_; }
+  // Counts the locks that may have written the bytes.
+  std::uint64_t Writes() const { return writes_; }
 
  protected:
   // Bytes offset .. offset + size changed; with discard everything else is dead too.
@@ -151,6 +153,7 @@ class MemoryBuffer : public Interface {
   std::vector<std::byte> bytes_;
   bool dropped_ = false;
   bool locked_ = false;
+  std::uint64_t writes_ = 0;
   std::uint32_t lockOffset_ = 0, lockSize_ = 0, lockFlags_ = 0;
 };
 
@@ -173,9 +176,17 @@ class MemoryIndexBuffer : public MemoryBuffer<IndexBuffer> {
   std::uint32_t Format() const override { return format_; }
   std::uint32_t IndexSize() const { return format_ == D3DFMT_INDEX32 ? 4 : 2; }
   std::uint32_t IndexAt(std::uint64_t i) const;
+  // The highest of `count` indices from `first` (in range). The answer for a range is kept
+  // until the buffer is written again: the meshes draw the same ranges every frame.
+  std::uint32_t HighestIndex(std::uint64_t first, std::uint64_t count) const;
 
  private:
+  struct KnownRange {
+    std::uint64_t first, count, writes;
+    std::uint32_t highest;
+  };
   std::uint32_t format_;
+  mutable std::vector<KnownRange> known_;
 };
 
 class ImageSurface final : public Surface {

@@ -355,9 +355,16 @@ TEST_F(Shell, RenderDrawsWhatTheStateShows) {
   g_pCurrentMenu = nullptr;
 }
 
-// A menu nobody touches is drawn at a sixth of the display's rate once kQuietSeconds
-// have passed; a key, a click, a menu press or a pointer move bring back half the rate at
-// once. Play is never slowed, and the enemies page keeps its aircraft turning smoothly.
+// Frames without input, each at `at`.
+void FramesOfNothing(int n, double at) {
+  g_InputValues = {};
+  for (int i = 0; i < n; ++i) NoteFrameInput(at);
+}
+
+// A menu nobody touches is drawn at a sixth of the display's rate once kQuietSeconds and
+// kQuietFrames have passed; a key, a click, a menu press or a pointer move bring back half
+// the rate at once. Play is never slowed, and the enemies page keeps its aircraft turning
+// smoothly.
 TEST_F(Shell, AMenuLeftAloneSlowsDownUntilThePlayerActs) {
   g_GameState = GS_PLAY;
   g_pCurrentMenu = kMainMenu;
@@ -366,7 +373,13 @@ TEST_F(Shell, AMenuLeftAloneSlowsDownUntilThePlayerActs) {
   NoteFrameInput(now);  // whatever the pointer did before the test
   NoteActivity(now);
   EXPECT_EQ(RefreshesPerFrame(now), 2);
-  EXPECT_EQ(RefreshesPerFrame(now + kQuietSeconds - 0.01), 2);
+  FramesOfNothing(kQuietFrames, now);
+  EXPECT_EQ(RefreshesPerFrame(now + kQuietSeconds - 0.01), 2);  // not long enough
+  EXPECT_EQ(RefreshesPerFrame(now + kQuietSeconds), kQuietRefreshes);
+  NoteActivity(now);
+  FramesOfNothing(kQuietFrames - 1, now);  // a slow machine: long enough, too few frames
+  EXPECT_EQ(RefreshesPerFrame(now + 100), 2);
+  FramesOfNothing(1, now);
   now += kQuietSeconds;
   EXPECT_EQ(RefreshesPerFrame(now), kQuietRefreshes);
 
@@ -380,8 +393,8 @@ TEST_F(Shell, AMenuLeftAloneSlowsDownUntilThePlayerActs) {
     act();
     NoteFrameInput(now);
     EXPECT_EQ(RefreshesPerFrame(now), 2);
-    g_InputValues = {};
-    NoteFrameInput(now + 0.1);  // a frame of nothing keeps the recent activity
+    FramesOfNothing(kQuietFrames, now + 0.1);  // frames of nothing keep the recent activity
+    EXPECT_EQ(RefreshesPerFrame(now + 0.1), 2);
     now += kQuietSeconds;
     EXPECT_EQ(RefreshesPerFrame(now), kQuietRefreshes);
   }
@@ -392,6 +405,7 @@ TEST_F(Shell, AMenuLeftAloneSlowsDownUntilThePlayerActs) {
     harness.window().Send(message, message == WM_KEYDOWN ? VK_SHIFT : 'a', 0);
     g_GameState = GS_PLAY;  // whatever the message did to the menus
     g_pCurrentMenu = kMainMenu;
+    FramesOfNothing(kQuietFrames, before);
     EXPECT_EQ(RefreshesPerFrame(before + kQuietSeconds - 0.5), 2);
     EXPECT_EQ(RefreshesPerFrame(SystemClock().Now() + kQuietSeconds), kQuietRefreshes);
   }

@@ -188,6 +188,17 @@ TEST_F(RecordingDeviceTest, DrawsOnlyInsideASceneAndInsideTheBuffers) {
   EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1), S_OK);
   EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 4, 1),
             D3DERR_INVALIDCALL);                     // past 6 indices
+  // The same range drawn again after its indices changed is checked against the new ones:
+  // what a draw of the range found before does not stand.
+  ASSERT_EQ(device->SetIndices(indices.get(), 0), S_OK);
+  for (const auto& [index, result] : {std::pair{std::uint16_t(1), S_OK},
+                                      std::pair{std::uint16_t(6), D3DERR_INVALIDCALL},
+                                      std::pair{std::uint16_t(1), S_OK}}) {
+    EXPECT_EQ(indices->Lock(2, 2, &data, 0), S_OK);
+    std::memcpy(data, &index, 2);
+    EXPECT_EQ(indices->Unlock(), S_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 6, 0, 1), result) << index;
+  }
   EXPECT_EQ(device->Present(), D3DERR_INVALIDCALL);  // inside the scene
   ASSERT_EQ(device->EndScene(), S_OK);
   EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
