@@ -2,13 +2,14 @@
 # The demo run as the rendering benchmark: each mission at 640 x 480 (m0) and 1024 x 768
 # (m2), unpaced, with its fps average, slowest 1 %, draw calls per frame and peak RSS, each on
 # an X server of its own (xvfb-run) the size of its mode.
-# FLAK_DEMO_MISSIONS and FLAK_DEMO_SECONDS choose what runs and for how long, FLAK_GAME
-# another build of the game.
+# FLAK_DEMO_MISSIONS and FLAK_DEMO_SECONDS choose what runs and for how long (40 s by
+# default: the title card and briefing take the first 5, the raid is in full swing by 20),
+# FLAK_GAME another build of the game.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 game=${FLAK_GAME:-$here/../bin/flakton}
 missions=${FLAK_DEMO_MISSIONS:-LEVEL101 LEVEL201 LEVEL301 LEVEL401}
-seconds=${FLAK_DEMO_SECONDS:-20}
+seconds=${FLAK_DEMO_SECONDS:-40}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '%-9s %-9s %8s %8s %8s %8s %8s\n' mission size fps p1 min draws rssMB

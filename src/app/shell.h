@@ -121,9 +121,13 @@ void NoteFrameInput(double now);
 // only the smoke drifts (a menu left alone costs a software rasteriser a quarter of what it
 // did).
 inline constexpr int kQuietRefreshes = 8;
-inline constexpr double kQuietSeconds = 3.0;
+inline constexpr double kQuietSeconds = 5.0;
 inline constexpr int kQuietFrames = 30;
 int RefreshesPerFrame(double now);
+// The pause menu over the standing world, left alone as long: Render holds its picture as
+// it holds a still one (only the highlight's pulse stops), for redrawing the whole world
+// for the pulse costs a software rasteriser most of a core.
+bool HoldsPauseMenu(double now);
 
 LRESULT MsgProc(Window& window, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 

@@ -297,6 +297,8 @@ namespace {
 double g_LastActivity = -1e9;
 int g_FramesSinceActivity = kQuietFrames;
 float g_LastPointerX = 0, g_LastPointerY = 0;
+const MenuNode* g_LastMenu = nullptr;
+std::int32_t g_LastState = -1;
 
 bool Quiet(double now) {
   return now - g_LastActivity >= kQuietSeconds && g_FramesSinceActivity >= kQuietFrames;
@@ -313,12 +315,22 @@ void NoteFrameInput(double now) {
   const MenuFlags& m = in.menu;
   const bool pointerMoved = g_PointerX != g_LastPointerX || g_PointerY != g_LastPointerY;
   g_LastPointerX = g_PointerX, g_LastPointerY = g_PointerY;
-  if (m.up || m.down || m.left || m.right || m.select || m.back || pointerMoved || in.fire ||
+  // A key the input devices took (the pause menu's key, a bound button) shows as the
+  // screen it opened.
+  const bool newScreen = g_pCurrentMenu != g_LastMenu || g_GameState != g_LastState;
+  g_LastMenu = g_pCurrentMenu, g_LastState = g_GameState;
+  if (m.up || m.down || m.left || m.right || m.select || m.back || pointerMoved || newScreen ||
+      in.fire ||
       in.aimX != 0 || in.aimY != 0 || in.joystickX != 0 || in.joystickY != 0) {
     NoteActivity(now);
   } else if (g_FramesSinceActivity < kQuietFrames) {
     ++g_FramesSinceActivity;
   }
+}
+
+bool HoldsPauseMenu(double now) {
+  return g_GameState == GS_PLAY && g_pCurrentMenu && g_pCurrentMenu == g_pInGameMenu &&
+         Quiet(now);
 }
 
 int RefreshesPerFrame(double now) {
@@ -340,7 +352,7 @@ HRESULT Render() {
   if (FAILED(level)) return level;
   const auto draw = CurrentState().draw;
   if (!draw) return S_OK;
-  const bool still = ShowsStillPicture();
+  const bool still = ShowsStillPicture() || HoldsPauseMenu(SystemClock().Now());
   if (still && g_bStillPictureShown) return S_OK;
   const Scene scene = draw();
   if (g_ShellHooks.drawScene) g_ShellHooks.drawScene(scene);

@@ -361,8 +361,10 @@ TEST(PlayerSession, NewGameThePauseMenuAndOut) {
   ASSERT_TRUE(s.Hold("space", false));
 
   // Escape pauses; its "Main Menu" leads to the main menu, now with "Continue Game".
-  // (The pause menu is drawn over the world: how much of it changes is the veil's business.)
-  ASSERT_TRUE(s.Press("Escape"));
+  // (The pause menu is drawn over the world: how much of it changes is the veil's business,
+  // and a pause menu left alone is held still: its first picture is what shows it came.)
+  ASSERT_TRUE(s.Keys({"Escape"}));
+  ASSERT_TRUE(s.WaitFrames(1, "the pause menu"));
   ASSERT_TRUE(s.PressForNewScreen("Return", "main menu from the pause menu"));
   EXPECT_LT(ChangedShare(mainMenu, s.Picture()), kNewScreen) << "not the main menu";
   ASSERT_TRUE(s.Press("Down"));  // from "New Game" to "Load Game"
@@ -514,8 +516,9 @@ TEST(PlayerSession, LeavingALoadedGameKeepsItAsTheNewestSave) {
   ASSERT_TRUE(s.WaitFor([](const XPicture& p) { return BlackShare(p) < 0.5; }, "briefing"));
   ASSERT_TRUE(s.Keys({"Return"}));
   ASSERT_TRUE(s.WaitFrames(3, "mission in play"));
-  ASSERT_TRUE(s.Press("Escape"));  // the pause menu
-  ASSERT_TRUE(s.Press("Down"));    // "Exit to Windows"
+  ASSERT_TRUE(s.Keys({"Escape"}));  // the pause menu, held still once left alone
+  ASSERT_TRUE(s.WaitFrames(1, "the pause menu"));
+  ASSERT_TRUE(s.Press("Down"));  // "Exit to Windows"
   ASSERT_TRUE(s.Keys({"Return"}));
   EXPECT_EQ(s.WaitForExit(), 0) << s.game().errors();
   const std::uint64_t after = SaveTimeNow();

@@ -419,6 +419,47 @@ TEST_F(Shell, AMenuLeftAloneSlowsDownUntilThePlayerActs) {
   g_pCurrentMenu = nullptr;
 }
 
+// The pause menu over the standing world is drawn every frame while the player acts, and
+// held like a still picture once nobody has touched the game for kQuietSeconds and
+// kQuietFrames. Opening it counts as the player acting: its key may never reach the
+// window as a message (the input devices take it).
+TEST_F(Shell, APauseMenuLeftAloneIsHeldUntilThePlayerActs) {
+  int drawn = 0;
+  g_ShellHooks.drawScene = [&](Scene) { ++drawn; };
+  g_GameState = GS_PLAY;
+  g_pInGameMenu = kPauseMenu;
+  g_pCurrentMenu = nullptr;
+  auto renderThrice = [&] {
+    const int before = drawn;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Render(), S_OK);
+    return drawn - before;
+  };
+  auto leftAlone = [] {
+    NoteFrameInput(SystemClock().Now());  // whatever the pointer and menus did before
+    NoteActivity(SystemClock().Now() - kQuietSeconds - 1);
+    FramesOfNothing(kQuietFrames, SystemClock().Now());
+  };
+  leftAlone();  // play, then the pause menu opens
+  g_pCurrentMenu = kPauseMenu;
+  FramesOfNothing(1, SystemClock().Now());
+  EXPECT_FALSE(HoldsPauseMenu(SystemClock().Now()));
+  EXPECT_EQ(renderThrice(), 3);
+  leftAlone();
+  EXPECT_TRUE(HoldsPauseMenu(SystemClock().Now()));
+  EXPECT_EQ(renderThrice(), 1);
+  EXPECT_EQ(renderThrice(), 0);
+  RedrawPicture();  // exposed, resized, activated: one picture again
+  EXPECT_EQ(renderThrice(), 1);
+  NoteActivity(SystemClock().Now());
+  EXPECT_EQ(renderThrice(), 3);
+  // The main menu's smoke drifts on: never held.
+  g_pCurrentMenu = kMainMenu;
+  leftAlone();
+  EXPECT_FALSE(HoldsPauseMenu(SystemClock().Now()));
+  EXPECT_EQ(renderThrice(), 3);
+  g_pCurrentMenu = nullptr;
+}
+
 // A paused mission without a menu is drawn and presented once; then nothing until the
 // window is exposed, resized or activated, a key or click comes, or the device was reset.
 // Unpaused, every frame is drawn again.
