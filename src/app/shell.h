@@ -118,9 +118,9 @@ void NoteFrameInput(double now);
 // Display refreshes per frame: 1 for play and the screens that move; 2 for a calm scene;
 // kQuietRefreshes once nobody has touched the game for kQuietSeconds and kQuietFrames
 // (a slow machine shows what a key did before the game calls itself left alone), where
-// only the smoke drifts (a menu left alone costs a software rasteriser a quarter of what it
+// only the smoke drifts (a menu left alone costs a software rasteriser a fifth of what it
 // did).
-inline constexpr int kQuietRefreshes = 8;
+inline constexpr int kQuietRefreshes = 10;
 inline constexpr double kQuietSeconds = 5.0;
 inline constexpr int kQuietFrames = 30;
 int RefreshesPerFrame(double now);

@@ -361,7 +361,7 @@ void FramesOfNothing(int n, double at) {
   for (int i = 0; i < n; ++i) NoteFrameInput(at);
 }
 
-// A menu nobody touches is drawn at an eighth of the display's rate once kQuietSeconds and
+// A menu nobody touches is drawn at a tenth of the display's rate once kQuietSeconds and
 // kQuietFrames have passed; a key, a click, a menu press or a pointer move bring back half
 // the rate at once. Play is never slowed, and the enemies page keeps its aircraft turning
 // smoothly.
