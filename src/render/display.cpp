@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "render/camera.h"
 #include "render/font.h"
+#include "render/land_cells_local.h"
 #include "render/render_cache.h"
 #include "render/vertex.h"
 #include "world/lights.h"
@@ -351,6 +352,7 @@ void DeleteDisplayObjects() {
   g_pSingleQuadVB.reset();
   g_pTwoVertexVB.reset();
   g_MeshRegistry.DestroyAll();
+  ForgetLandCells();
   g_MeshRegistry.SetDevice(nullptr, {});
   g_TextureTable.SetTexturePack(nullptr);
   g_MeshRenderCache.SetDevice(nullptr);

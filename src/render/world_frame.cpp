@@ -11,6 +11,7 @@
 #include "platform/timer.h"
 #include "render/camera.h"
 #include "render/font.h"
+#include "render/land_cells_local.h"
 #include "render/display.h"
 #include "render/mesh_draw.h"
 #include "render/render_cache.h"
@@ -66,6 +67,24 @@ bool ValidSlot(std::int32_t slot) { return slot >= 0 && slot < kMeshSlotCount; }
 
 void DrawSlot(Device& device, std::int32_t slot, bool opaque, bool translucent) {
   if (ValidSlot(slot)) DrawMesh(g_MeshRegistry[slot], &device, opaque, translucent);
+}
+
+// A land layer: only the cells of its mesh the view may show; the whole mesh when it
+// cannot be drawn in cells.
+void DrawLandSlot(Device& device, std::int32_t slot) {
+  if (!ValidSlot(slot)) return;
+  const KorvelD3DMesh& mesh = g_MeshRegistry[slot];
+  Matrix world, view, projection;
+  device.GetTransform(D3DTS_WORLD, world);
+  device.GetTransform(D3DTS_VIEW, view);
+  device.GetTransform(D3DTS_PROJECTION, projection);
+  const Matrix worldViewProj = MatrixMultiply(MatrixMultiply(world, view), projection);
+  MeshRuns runs;
+  if (VisibleLandRuns(mesh, device, worldViewProj, runs)) {
+    DrawMeshRuns(mesh, &device, true, true, runs);
+  } else {
+    DrawMesh(mesh, &device, true, true);
+  }
 }
 
 double Now() {
@@ -283,7 +302,7 @@ void DrawFirstLandPass(Device& device) {
     RS(D3DRS_ALPHABLENDENABLE, 0);
     RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
     RS(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-    DrawSlot(device, m.landLayers[i].mesh, true, true);
+    DrawLandSlot(device, m.landLayers[i].mesh);
   }
   RS(D3DRS_ALPHABLENDENABLE, 0);
   RS(D3DRS_ZWRITEENABLE, 1);
@@ -299,7 +318,7 @@ void DrawSecondLandPass(Device& device) {
     RS(D3DRS_ALPHABLENDENABLE, 1);
     RS(D3DRS_SRCBLEND, D3DBLEND_ONE);
     RS(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    DrawSlot(device, m.landLayers[i].mesh, true, true);
+    DrawLandSlot(device, m.landLayers[i].mesh);
   }
 }
 
