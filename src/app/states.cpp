@@ -319,9 +319,9 @@ void NoteFrameInput(double now) {
   // screen it opened.
   const bool newScreen = g_pCurrentMenu != g_LastMenu || g_GameState != g_LastState;
   g_LastMenu = g_pCurrentMenu, g_LastState = g_GameState;
-  if (m.up || m.down || m.left || m.right || m.select || m.back || pointerMoved || newScreen ||
-      in.fire ||
-      in.aimX != 0 || in.aimY != 0 || in.joystickX != 0 || in.joystickY != 0) {
+  const bool menuPress = m.up || m.down || m.left || m.right || m.select || m.back;
+  const bool gunMoved = in.fire || in.aimX != 0 || in.aimY != 0 || in.joystickX != 0 || in.joystickY != 0;
+  if (menuPress || pointerMoved || newScreen || gunMoved) {
     NoteActivity(now);
   } else if (g_FramesSinceActivity < kQuietFrames) {
     ++g_FramesSinceActivity;

@@ -260,26 +260,17 @@ std::uint32_t MemoryIndexBuffer::IndexAt(std::uint64_t i) const {
 }
 
 std::uint32_t MemoryIndexBuffer::HighestIndex(std::uint64_t first, std::uint64_t count) const {
-  for (const KnownRange& r : known_)
-    if (r.first == first && r.count == count && r.writes == Writes()) return r.highest;
-  std::uint32_t highest = 0;
-  const std::byte* p = bytes().data() + first * IndexSize();
-  if (IndexSize() == 4) {
-    for (std::uint64_t i = 0; i < count; ++i, p += 4) {
-      std::uint32_t v;
-      std::memcpy(&v, p, 4);
-      highest = std::max(highest, v);
-    }
-  } else {
-    for (std::uint64_t i = 0; i < count; ++i, p += 2) {
-      std::uint16_t v;
-      std::memcpy(&v, p, 2);
-      highest = std::max<std::uint32_t>(highest, v);
-    }
+  if (knownWrites_ != Writes()) {
+    known_.clear();
+    knownWrites_ = Writes();
   }
-  // Dynamic buffers draw ever new ranges: the list is started again rather than grown.
+  for (const KnownRange& r : known_)
+    if (r.first == first && r.count == count) return r.highest;
+  std::uint32_t highest = 0;
+  for (std::uint64_t i = 0; i < count; ++i) highest = std::max(highest, IndexAt(first + i));
+  // A buffer drawn in ever new ranges starts the list again rather than growing it.
   if (known_.size() >= 64) known_.clear();
-  known_.push_back({first, count, Writes(), highest});
+  known_.push_back({first, count, highest});
   return highest;
 }
 

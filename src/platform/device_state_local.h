@@ -182,11 +182,12 @@ class MemoryIndexBuffer : public MemoryBuffer<IndexBuffer> {
 
  private:
   struct KnownRange {
-    std::uint64_t first, count, writes;
+    std::uint64_t first, count;
     std::uint32_t highest;
   };
   std::uint32_t format_;
-  mutable std::vector<KnownRange> known_;
+  mutable std::vector<KnownRange> known_;  // found since the write counted in knownWrites_
+  mutable std::uint64_t knownWrites_ = 0;
 };
 
 class ImageSurface final : public Surface {
