@@ -86,6 +86,8 @@ HRESULT AppInit(Window& window) {
                   &g_Settings.paced});
   // The display has shown its error box when it fails.
   if (FAILED(CreateDisplay(window, g_TexturePack))) return E_FAIL;
+  // The start-up textures are made; later ones are read from the pack file as they come.
+  g_TexturePack.ReleaseImages();
   SetMenuTexturePack(&g_TexturePack);
   // Where the swap does not wait for the display, the limiter keeps to its refresh rate.
   g_FrameLimiter.SetRefreshRate(DisplayRefreshRate());

@@ -83,7 +83,7 @@ HRESULT TextureTable::Acquire(std::string_view textureName, Device* device, cons
   Slot& slot = slots_[chosen];
   slot.name = upper;
   slot.texture.reset();
-  std::span<const std::byte> image;
+  std::vector<std::byte> image;
   if (device && pack_ && pack_->Find(upper, image))
     CreateTextureFromFileInMemory(*device, image, parameters, slot.texture);
   slot.references = 1;

@@ -68,18 +68,30 @@ HRESULT TexturePack::Open(const std::string& packName, std::string* problem) {
 
 HRESULT TexturePack::OpenFile(const std::string& path, std::string* problem) {
   Close();
-  std::vector<std::byte> bytes;
-  if (const HRESULT hr = ReadWholeFile(path, kMaxTexturePackBytes, bytes, problem); FAILED(hr)) return hr;
+  ReadableFile file;
+  if (const HRESULT hr = file.Open(path, kMaxTexturePackBytes, problem); FAILED(hr)) return hr;
+  std::vector<std::byte> bytes(static_cast<std::size_t>(file.Size()));
+  if (!file.ReadAt(0, bytes, problem)) return E_FAIL;
   if (FAILED(OpenBytes(bytes))) {
     if (problem) *problem = path + " is damaged (not a texture pack the game can read)";
     return E_FAIL;
   }
   // The checked view stays valid: moving a vector keeps its elements where they are.
   owned_ = std::move(bytes);
+  file_ = std::move(file);
   return S_OK;
 }
 
-// Everything a lookup relies on is checked here, once, so Find never leaves the bytes.
+void TexturePack::ReleaseImages() {
+  if (!file_.IsOpen() || released_) return;
+  const std::size_t tableEnd = kTableStart + std::size_t{count_} * kTexturePackEntrySize;
+  owned_ = std::vector<std::byte>(owned_.begin(), owned_.begin() + std::ptrdiff_t(tableEnd));
+  bytes_ = owned_;
+  released_ = true;
+}
+
+// Everything a lookup relies on is checked here, once, so Find never leaves the bytes
+// (or, once the images are released, the file as it was when it was read).
 HRESULT TexturePack::OpenBytes(std::span<const std::byte> bytes) {
   Close();
   if (bytes.size() < kTableStart) return E_FAIL;
@@ -104,9 +116,11 @@ HRESULT TexturePack::OpenBytes(std::span<const std::byte> bytes) {
 }
 
 void TexturePack::Close() {
+  file_.Close();
   owned_.clear();
   owned_.shrink_to_fit();
   bytes_ = {};
+  released_ = false;
   count_ = 0;
 }
 
@@ -114,7 +128,7 @@ std::uint32_t TexturePack::Offset(std::size_t entry) const {
   return ReadU32(bytes_, kTableStart + entry * kTexturePackEntrySize);
 }
 
-bool TexturePack::Find(std::string_view name, std::span<const std::byte>& image) const {
+bool TexturePack::Find(std::string_view name, std::vector<std::byte>& image) const {
   if (!IsOpen() || name.empty() || name.size() > kTexturePackMaxName ||
       name.find('\0') != std::string_view::npos)
     return false;
@@ -123,10 +137,7 @@ bool TexturePack::Find(std::string_view name, std::span<const std::byte>& image)
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
     const int order = CompareNames(name, EntryName(bytes_, mid));
-    if (order == 0) {
-      image = ImageBytes(mid);
-      return true;
-    }
+    if (order == 0) return ReadImage(mid, image);
     if (order < 0)
       high = mid;
     else
@@ -143,10 +154,22 @@ std::uint32_t TexturePack::ImageOffset(std::size_t index) const {
   return index < ImageCount() ? Offset(index) : 0;
 }
 
-std::span<const std::byte> TexturePack::ImageBytes(std::size_t index) const {
-  if (index >= ImageCount()) return {};
-  const std::uint32_t begin = Offset(index);
-  return bytes_.subspan(begin, Offset(index + 1) - begin);
+std::uint32_t TexturePack::ImageSize(std::size_t index) const {
+  return index < ImageCount() ? Offset(index + 1) - Offset(index) : 0;
+}
+
+bool TexturePack::ReadImage(std::size_t index, std::vector<std::byte>& image) const {
+  if (index >= ImageCount()) return false;
+  const std::uint32_t begin = Offset(index), size = ImageSize(index);
+  if (!released_) {
+    const std::span<const std::byte> bytes = bytes_.subspan(begin, size);
+    image.assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  std::vector<std::byte> read(size);
+  if (!file_.ReadAt(begin, read)) return false;
+  image = std::move(read);
+  return true;
 }
 
 HRESULT BuildTexturePack(std::span<const TexturePackImage> images, std::vector<std::byte>& pack) {

@@ -112,22 +112,24 @@ class GLContext {
 struct GLTextureFormat {
   GLenum format, type;
   bool opaque;  // no alpha in the texels: alpha reads as 1
+  // Storage as small as the format's bits, so a 16-bit texture costs half a 32-bit one.
+  GLenum internal;
 };
 
 GLTextureFormat TextureFormatOf(std::uint32_t format) {
   switch (format) {
     case D3DFMT_A8R8G8B8:
-      return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
+      return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, GL_RGBA8};
     case D3DFMT_X8R8G8B8:
-      return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true};
+      return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true, GL_RGBA8};
     case D3DFMT_R5G6B5:
-      return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true};
+      return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true, GL_RGB565};
     case D3DFMT_X1R5G5B5:
-      return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true};
+      return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true, GL_RGB5_A1};
     case D3DFMT_A1R5G5B5:
-      return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false};
+      return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, GL_RGB5_A1};
     default:
-      return {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false};  // A4R4G4B4
+      return {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, GL_RGBA4};  // A4R4G4B4
   }
 }
 
@@ -141,11 +143,15 @@ class GLTexture final : public MemoryTexture {
     glGenTextures(1, &name_);
     glActiveTexture(kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, name_);
-    // Every level starts as the zeros of the memory copy; 8 bits per channel hold every
-    // format's values exactly.
-    for (std::uint32_t level = 0; level < levels; ++level)
-      glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(LevelWidth(level)),
-                   GLsizei(LevelHeight(level)), 0, f.format, f.type, LevelBytes(level).data());
+    // Every level starts as the zeros of the memory copy. A driver without the format's
+    // own storage gets 8 bits per channel, which hold every format's values exactly.
+    glGetError();
+    for (GLenum internal : {f.internal, GLenum(GL_RGBA8)}) {
+      for (std::uint32_t level = 0; level < levels; ++level)
+        glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internal), GLsizei(LevelWidth(level)),
+                     GLsizei(LevelHeight(level)), 0, f.format, f.type, LevelBytes(level).data());
+      if (glGetError() == GL_NO_ERROR) break;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     if (f.opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     // OpenGL keeps the texels; the memory copy comes back only while a level is locked.

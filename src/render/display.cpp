@@ -111,7 +111,7 @@ PresentParameters WindowedParameters() {
 
 HRESULT MakeGameTextures(Device& device, const TexturePack& pack) {
   for (int i = 0; i < GAME_TEXTURE_COUNT; ++i) {
-    std::span<const std::byte> file;
+    std::vector<std::byte> file;
     if (!pack.Find(kGameTextureNames[i], file)) return E_NOTFOUND;
     if (HRESULT hr = CreateTextureFromFileInMemory(device, file, g_GameTextureParameters,
                                                    g_pGameTextures[i]);

@@ -156,7 +156,7 @@ void DrawWeaponPage(Device& device, const MenuView& menu) {
     page.shownEntry = menu.selected;
     char name[32];
     std::snprintf(name, sizeof name, "Weapon%d.tga", page.shownEntry + 1);
-    std::span<const std::byte> file;
+    std::vector<std::byte> file;
     if (page.pack && page.pack->Find(name, file))
       CreateTextureFromFileInMemory(device, file, g_GameTextureParameters, page.weaponIcon);
   }

@@ -36,7 +36,7 @@ void CreateSunTextures(Device& device, const TexturePack& pack) {
   ReleaseSunTextures();
   for (std::size_t i = 0; i < g_pSun.size(); ++i) {
     if (!g_pSun[i]) continue;
-    std::span<const std::byte> file;
+    std::vector<std::byte> file;
     if (pack.Find(SunTextureName(g_pSun[i]->sunType), file))
       CreateTextureFromFileInMemory(device, file, g_GameTextureParameters, g_pSunTextures[i]);
   }

@@ -74,35 +74,39 @@ TEST(TexturePackFind, FindsEveryImageInAnyCaseWithSizesFromTheNextOffset) {
   ASSERT_EQ(pack.ImageCount(), 4u);
   struct Case {
     const char* name;
+    std::size_t index;
     std::uint32_t offset, size;
   };
   const Case cases[] = {
-      {"_sky.tga", kData, 10},      {"_SKY.TGA", kData, 10},       // first
-      {"aim1.dds", kData + 10, 0},  {"Menu.dds", kData + 10, 25},  // middle, an empty image
-      {"MENU.DDS", kData + 10, 25}, {"mEnU.dDs", kData + 10, 25},
-      {"texture1.TGA", kData + 35, 7},  // last: ends at the end mark's offset
+      {"_sky.tga", 0, kData, 10},      {"_SKY.TGA", 0, kData, 10},       // first
+      {"aim1.dds", 1, kData + 10, 0},  {"Menu.dds", 2, kData + 10, 25},  // middle, an empty image
+      {"MENU.DDS", 2, kData + 10, 25}, {"mEnU.dDs", 2, kData + 10, 25},
+      {"texture1.TGA", 3, kData + 35, 7},  // last: ends at the end mark's offset
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::span<const std::byte> image;
+    Bytes image(3);  // what was there before is replaced
     ASSERT_TRUE(pack.Find(c.name, image));
-    EXPECT_EQ(image.data(), bytes.data() + c.offset);
-    EXPECT_EQ(image.size(), c.size);
+    EXPECT_EQ(image, Bytes(bytes.begin() + c.offset, bytes.begin() + c.offset + c.size));
+    EXPECT_EQ(pack.ImageOffset(c.index), c.offset);
+    EXPECT_EQ(pack.ImageSize(c.index), c.size);
   }
   EXPECT_EQ(pack.ImageName(2), "menu.DDS");
-  EXPECT_EQ(pack.ImageBytes(3).data() + pack.ImageBytes(3).size(), bytes.data() + bytes.size());
+  EXPECT_EQ(pack.ImageOffset(3) + pack.ImageSize(3), bytes.size());
   EXPECT_TRUE(pack.ImageName(4).empty());
-  EXPECT_TRUE(pack.ImageBytes(4).empty());
+  EXPECT_EQ(pack.ImageSize(4), 0u);
+  Bytes image;
+  EXPECT_FALSE(pack.ReadImage(4, image));
 }
 
 TEST(TexturePackFind, MissingNamesFailAndLeaveTheOutputAlone) {
   const Bytes bytes = SamplePack();
   TexturePack pack;
-  const std::byte sentinel[3] = {};
-  std::span<const std::byte> image(sentinel);
+  const Bytes sentinel(3, std::byte{9});
+  Bytes image = sentinel;
 
   EXPECT_FALSE(pack.Find("Menu.dds", image));  // before Open
-  EXPECT_EQ(image.data(), sentinel);
+  EXPECT_EQ(image, sentinel);
   ASSERT_EQ(pack.OpenBytes(bytes), S_OK);
   const std::string tooLong(60, 'a');
   const std::string withNul("Menu.dds\0x", 10);
@@ -112,8 +116,7 @@ TEST(TexturePackFind, MissingNamesFailAndLeaveTheOutputAlone) {
                                 std::string_view{withNul}, std::string_view{"~"}, std::string_view{"\xFF"}}) {
     SCOPED_TRACE(std::string(name));
     EXPECT_FALSE(pack.Find(name, image));
-    EXPECT_EQ(image.data(), sentinel);
-    EXPECT_EQ(image.size(), 3u);
+    EXPECT_EQ(image, sentinel);
   }
   pack.Close();
   pack.Close();
@@ -125,7 +128,7 @@ TEST(TexturePackFind, EndMarkOnlyOpensAndFindsNothing) {
   const Bytes bytes = RawPack({{68, "\xFF"}}, 68);
   ASSERT_EQ(pack.OpenBytes(bytes), S_OK);
   EXPECT_EQ(pack.ImageCount(), 0u);
-  std::span<const std::byte> image;
+  Bytes image;
   for (const char* name : {"Menu.dds", "\xFF", "a"}) EXPECT_FALSE(pack.Find(name, image));
 }
 
@@ -172,7 +175,7 @@ TEST(TexturePackOpen, DamagedPacksFailToOpen) {
     EXPECT_EQ(pack.OpenBytes(c.bytes), E_FAIL);
     EXPECT_FALSE(pack.IsOpen());
     EXPECT_EQ(pack.ImageCount(), 0u);
-    std::span<const std::byte> image;
+    Bytes image;
     EXPECT_FALSE(pack.Find("Aim1.dds", image));
   }
 }
@@ -182,24 +185,52 @@ TEST(TexturePackOpen, AFailedOpenClosesThePreviousPack) {
   TexturePack pack;
   ASSERT_EQ(pack.OpenBytes(good), S_OK);
   EXPECT_EQ(pack.OpenBytes(Bytes(3)), E_FAIL);
-  std::span<const std::byte> image;
+  Bytes image;
   EXPECT_FALSE(pack.Find("Aim1.dds", image));
 }
 
-// The pack is read into memory it owns: a file removed or cut short by another program
-// afterwards changes nothing (where a shared mapping of it would fault).
-TEST_F(PackFolder, OpensFromTheWorkingDirectoryAndOwnsWhatItRead) {
-  WriteFileBytes(dir_ / "Test.tpk", SamplePack());
+// The pack is read whole into memory it owns: a file removed or cut short by another
+// program afterwards changes nothing (where a shared mapping of it would fault). Once it
+// releases its images, lookups read them from the file it holds open: one removed still
+// reads, one cut short fails the lookups of what it lost.
+TEST_F(PackFolder, OwnsWhatItReadUntilItReleasesTheImagesThenReadsTheOpenFile) {
+  const Bytes bytes = SamplePack();
+  const Bytes last(bytes.begin() + kData + 35, bytes.end());
+  WriteFileBytes(dir_ / "Test.tpk", bytes);
   fs::current_path(dir_);
   TexturePack pack;
   ASSERT_EQ(pack.Open("Test.tpk"), S_OK);
   fs::resize_file(dir_ / "Test.tpk", 5);
   fs::remove(dir_ / "Test.tpk");
-  std::span<const std::byte> image;
+  Bytes image;
   ASSERT_TRUE(pack.Find("TEXTURE1.TGA", image));
-  ASSERT_EQ(image.size(), 7u);
-  EXPECT_EQ(image[0], static_cast<std::byte>((kData + 35) * 7));
+  EXPECT_EQ(image, last);
+
+  WriteFileBytes(dir_ / "Test.tpk", bytes);
+  ASSERT_EQ(pack.Open("Test.tpk"), S_OK);
+  pack.ReleaseImages();
+  fs::remove(dir_ / "Test.tpk");
+  ASSERT_TRUE(pack.Find("TEXTURE1.TGA", image));
+  EXPECT_EQ(image, last);
   EXPECT_EQ(pack.ImageOffset(3), kData + 35);
+
+  WriteFileBytes(dir_ / "Cut.tpk", bytes);
+  ASSERT_EQ(pack.Open("Cut.tpk"), S_OK);
+  pack.ReleaseImages();
+  pack.ReleaseImages();
+  fs::resize_file(dir_ / "Cut.tpk", kData + 40);
+  image = Bytes(2);
+  EXPECT_FALSE(pack.Find("Texture1.tga", image));  // two bytes short
+  EXPECT_EQ(image.size(), 2u);
+  ASSERT_TRUE(pack.Find("menu.dds", image));  // still all there
+  EXPECT_EQ(image, Bytes(bytes.begin() + kData + 10, bytes.begin() + kData + 35));
+
+  // A pack in memory is not a file: it keeps its images.
+  pack.Close();
+  ASSERT_EQ(pack.OpenBytes(bytes), S_OK);
+  pack.ReleaseImages();
+  ASSERT_TRUE(pack.Find("TEXTURE1.TGA", image));
+  EXPECT_EQ(image, last);
 }
 
 // A pack in the working folder that cannot be used (cut short, a pipe, a folder) is
@@ -232,7 +263,7 @@ TEST_F(PackFolder, ABrokenPackInTheWorkingFolderGivesWayToTheDataFolders) {
     const HRESULT hr = pack.Open(name);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.says + "; trying " + (data / name).string() + "\n");
     ASSERT_EQ(hr, S_OK);
-    std::span<const std::byte> image;
+    Bytes image;
     EXPECT_TRUE(pack.Find("aim1.dds", image));
   }
   fs::remove(data / name);
@@ -269,7 +300,7 @@ TEST_F(PackFolder, FallsBackToTheDataDirectory) {
   const HRESULT hr = pack.Open(name);
   fs::remove(data / name);
   ASSERT_EQ(hr, S_OK);
-  std::span<const std::byte> image;
+  Bytes image;
   EXPECT_TRUE(pack.Find("aim1.dds", image));
 }
 
@@ -279,7 +310,7 @@ TEST_F(PackFolder, AResourceOfThePackNameWinsOverTheFile) {
   fs::current_path(dir_);
   TexturePack pack;
   ASSERT_EQ(pack.Open("flakton.TPK"), S_OK);
-  std::span<const std::byte> image;
+  Bytes image;
   EXPECT_FALSE(pack.Find("Aim1.dds", image));
   ASSERT_TRUE(pack.Find("resource.tga", image));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), image.size()), "resource bytes");
@@ -300,12 +331,12 @@ TEST(TexturePackBuild, BuiltPacksSortNamesAndKeepEveryImageByteForByte) {
   const char* order[] = {"_under.tga", "aim1.dds", "Empty.dds", "Texture1.tga"};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(pack.ImageName(i), order[i]);
   for (const TexturePackImage& image : images) {
-    std::span<const std::byte> found;
+    Bytes found;
     ASSERT_TRUE(pack.Find(image.name, found));
     EXPECT_TRUE(std::equal(found.begin(), found.end(), image.bytes.begin(), image.bytes.end()));
   }
   // The end mark's offset is the pack's length.
-  EXPECT_EQ(pack.ImageBytes(3).data() + pack.ImageBytes(3).size(), bytes.data() + bytes.size());
+  EXPECT_EQ(pack.ImageOffset(3) + pack.ImageSize(3), bytes.size());
 }
 
 TEST(TexturePackBuild, RefusesNamesThePackCannotHold) {

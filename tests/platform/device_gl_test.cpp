@@ -740,6 +740,13 @@ TEST_F(GLDeviceTest, SamplesTexturesByFormatAndFilter) {
     Clear(0xFF000000);
     DrawFullScreen(0xFFFFFFFF);
     EXPECT_EQ(Pixel(3, 3), f.want) << "format " << f.format;
+    // Locked again, each format gives its texel back exactly, unused bits included.
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, D3DLOCK_READONLY), S_OK);
+    std::uint32_t back = 0;
+    std::memcpy(&back, locked.bits, FormatBytesPerPixel(f.format));
+    EXPECT_EQ(back, f.texel) << "format " << f.format;
+    ASSERT_EQ(texture->UnlockRect(0), S_OK);
   }
 
   // Two texels, black and white, across the screen: pixel 15 lies 0.47 of the way.

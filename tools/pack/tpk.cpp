@@ -74,7 +74,7 @@ int List(const std::string& path) {
   if (!OpenPackFile(path, pack)) return 1;
   for (std::size_t i = 0; i < pack.ImageCount(); ++i) {
     const std::string name(pack.ImageName(i));
-    std::printf("%10u %10zu  %s\n", pack.ImageOffset(i), pack.ImageBytes(i).size(), name.c_str());
+    std::printf("%10u %10u  %s\n", pack.ImageOffset(i), pack.ImageSize(i), name.c_str());
   }
   return FinishOutput("tpk");
 }
@@ -82,7 +82,7 @@ int List(const std::string& path) {
 int Extract(const std::string& path, const std::string& name, const std::string& output) {
   TexturePack pack;
   if (!OpenPackFile(path, pack)) return 1;
-  std::span<const std::byte> image;
+  std::vector<std::byte> image;
   if (!pack.Find(name, image)) {
     std::fprintf(stderr, "tpk: %s holds no image named %s\n", path.c_str(), name.c_str());
     return 1;

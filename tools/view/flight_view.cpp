@@ -129,7 +129,7 @@ class Flight {
     if (FAILED(textures_.Open("Flakton.tpk")))
       std::fprintf(stderr, "flakton-view: no Flakton.tpk; the sprites are not drawn\n");
     for (int t : {TEX_SPRITES1, TEX_SPRITES2, TEX_SPRITES3, TEX_SPRITES4, TEX_SPRITES5, TEX_GROUND_COVER}) {
-      std::span<const std::byte> file;
+      std::vector<std::byte> file;
       if (textures_.Find(kGameTextureNames[std::size_t(t)], file))
         CreateTextureFromFileInMemory(device_, file, TextureParameters{}, g_pGameTextures[std::size_t(t)]);
     }
