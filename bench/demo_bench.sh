@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo run as the rendering benchmark: each mission at 640 x 480 (m0) and 1024 x 768
-# (m2), unpaced, with its fps average, slowest 1 %, draw calls per frame and peak RSS, each on
+# (m2), unpaced, with its fps average, slowest 1 %, draw calls and primitives per frame and peak RSS, each on
 # an X server of its own (xvfb-run) the size of its mode.
 # FLAK_DEMO_MISSIONS and FLAK_DEMO_SECONDS choose what runs and for how long (40 s by
 # default: the title card and briefing take the first 5, the raid is in full swing by 20),
@@ -12,7 +12,7 @@ missions=${FLAK_DEMO_MISSIONS:-LEVEL101 LEVEL201 LEVEL301 LEVEL401}
 seconds=${FLAK_DEMO_SECONDS:-40}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%-9s %-9s %8s %8s %8s %8s %8s\n' mission size fps p1 min draws rssMB
+printf '%-9s %-9s %8s %8s %8s %8s %10s %8s\n' mission size fps p1 min draws primitives rssMB
 for mission in $missions; do
   for mode in m0 m2; do
     size=$([ "$mode" = m0 ] && echo 640x480 || echo 1024x768)
@@ -23,6 +23,7 @@ for mission in $missions; do
     # frames F seconds S fps AVG min MIN p1 P1 rss MB / stats frames F draw calls per frame D ...
     read -r _ _ _ _ _ fps _ min _ p1 _ rss <<<"$(sed -n 1p <<<"$out")"
     draws=$(sed -n 2p <<<"$out" | awk '{print $8}')
-    printf '%-9s %-9s %8s %8s %8s %8s %8s\n' "$mission" "$size" "$fps" "$p1" "$min" "$draws" "$rss"
+    primitives=$(sed -n 2p <<<"$out" | awk '{print $17}')
+    printf '%-9s %-9s %8s %8s %8s %8s %10s %8s\n' "$mission" "$size" "$fps" "$p1" "$min" "$draws" "$primitives" "$rss"
   done
 done

@@ -177,9 +177,12 @@ std::string FormatStatsLine(const DeviceCounters& c) {
   const double frames = double(c.frames);
   const double draws = c.frames ? double(c.drawCalls) / frames : 0.0;
   const double states = c.frames ? double(c.stateChanges) / frames : 0.0;
-  char line[160];
-  std::snprintf(line, sizeof line, "stats frames %llu draw calls per frame %.1f state changes per frame %.1f\n",
-                static_cast<unsigned long long>(c.frames), draws, states);
+  const double primitives = c.frames ? double(c.primitives) / frames : 0.0;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "stats frames %llu draw calls per frame %.1f state changes per frame %.1f "
+                "primitives per frame %.0f\n",
+                static_cast<unsigned long long>(c.frames), draws, states, primitives);
   return line;
 }
 

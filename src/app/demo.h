@@ -1,4 +1,4 @@
-// The run's long switches and what they do: --stats (draw calls and state changes per frame,
+// The run's long switches and what they do: --stats (draw calls, state changes and primitives per frame,
 // printed at exit), --no-pacing (frames as fast as they come), and the demo run
 // `--demo LEVELeMM [--seconds N] [--seed N] [--view V] [--shot T:FILE]...`, which plays that mission
 // straight away unpaced, takes screenshots of the back buffer at the given times, and ends
@@ -53,8 +53,8 @@ struct FrameRateSummary {
 FrameRateSummary SummariseFrameTimes(std::span<const double> frameSeconds, double seconds);
 // "frames F seconds S fps AVG min MIN p1 P1 rss MB\n"
 std::string FormatDemoLine(const FrameRateSummary& summary, double peakRssMiB);
-// "stats frames F draw calls per frame D state changes per frame S\n"; counters of frames
-// that drew and presented.
+// "stats frames F draw calls per frame D state changes per frame S primitives per frame P\n";
+// counters of frames that drew and presented.
 std::string FormatStatsLine(const DeviceCounters& counters);
 
 // The frames' device counters, kept by the main loop for --stats.

@@ -40,6 +40,7 @@ void CountFrame(const Device* device, const DeviceCounters& before) {
   if (after.frames == before.frames) return;
   g_FrameCounters.frames += after.frames - before.frames;
   g_FrameCounters.drawCalls += after.drawCalls - before.drawCalls;
+  g_FrameCounters.primitives += after.primitives - before.primitives;
   g_FrameCounters.stateChanges += after.stateChanges - before.stateChanges;
 }
 
@@ -161,7 +162,7 @@ int PrintUsage() {
       "            4 1280x1024, 5 1600x1200\n"
       "  b16, b32  colour depth in full screen\n"
       "  r<rate>   full-screen refresh rate in Hz, 0 for the display's own\n"
-      "  --stats     at exit, the draw calls and state changes per frame\n"
+      "  --stats     at exit, the draw calls, state changes and primitives per frame\n"
       "  --no-pacing frames as fast as they are drawn, not at the display's refresh\n"
       "  --demo LEVELeMM  plays mission MM of episode e at once, unpaced, and prints\n"
       "            frames, seconds, fps (average, slowest frame, slowest 1 %) and peak RSS;\n"

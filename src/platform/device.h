@@ -594,6 +594,7 @@ class StateBlock {
 // presented frames. Only calls that succeeded count.
 struct DeviceCounters {
   std::uint64_t drawCalls = 0;
+  std::uint64_t primitives = 0;  // of those draws
   std::uint64_t stateChanges = 0;
   std::uint64_t frames = 0;
   // Wall time the last Present waited for the display: the swap alone where the backend

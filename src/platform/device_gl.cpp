@@ -52,6 +52,8 @@ class GLContext {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // The window only receives finished pictures; the device's own targets have the depth.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     gl->hidden_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (gl->hidden_) gl->context_ = SDL_GL_CreateContext(gl->hidden_);
     if (!gl->context_) {

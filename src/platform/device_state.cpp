@@ -869,7 +869,9 @@ HRESULT StateDevice<I>::DrawPrimitive(std::uint32_t type, std::uint32_t startVer
                   request.primitiveCount = primitiveCount;
                   if (HRESULT hr = CheckDraw(request); FAILED(hr)) return hr;
                   if (cooperative_ != S_OK) return S_OK;
-                  return DoDraw(request);
+                  const HRESULT drawn = DoDraw(request);
+                  if (SUCCEEDED(drawn)) counters_.primitives += primitiveCount;
+                  return drawn;
                 }, &counters_.drawCalls);
 }
 
@@ -893,7 +895,9 @@ HRESULT StateDevice<I>::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t m
                   request.primitiveCount = primitiveCount;
                   if (HRESULT hr = CheckDraw(request); FAILED(hr)) return hr;
                   if (cooperative_ != S_OK) return S_OK;
-                  return DoDraw(request);
+                  const HRESULT drawn = DoDraw(request);
+                  if (SUCCEEDED(drawn)) counters_.primitives += primitiveCount;
+                  return drawn;
                 }, &counters_.drawCalls);
 }
 

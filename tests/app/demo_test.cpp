@@ -124,8 +124,11 @@ TEST(FrameRates, TheDemoAndStatsLines) {
   c.frames = 4;
   c.drawCalls = 10;
   c.stateChanges = 401;
-  EXPECT_EQ(FormatStatsLine(c), "stats frames 4 draw calls per frame 2.5 state changes per frame 100.2\n");
-  EXPECT_EQ(FormatStatsLine({}), "stats frames 0 draw calls per frame 0.0 state changes per frame 0.0\n");
+  c.primitives = 12004;
+  EXPECT_EQ(FormatStatsLine(c),
+            "stats frames 4 draw calls per frame 2.5 state changes per frame 100.2 primitives per frame 3001\n");
+  EXPECT_EQ(FormatStatsLine({}),
+            "stats frames 0 draw calls per frame 0.0 state changes per frame 0.0 primitives per frame 0\n");
 }
 
 // The demo starts its mission at once, at the title card, without the intro or the menu,

@@ -226,7 +226,8 @@ TEST(FlaktonProcess, ADemoRunPrintsItsFrameRatesAndTakesItsScreenshots) {
 
   const std::regex shape(
       "frames ([0-9]+) seconds ([0-9.]+) fps ([0-9.]+) min ([0-9.]+) p1 ([0-9.]+) rss ([0-9.]+)\n"
-      "stats frames ([0-9]+) draw calls per frame ([0-9.]+) state changes per frame ([0-9.]+)\n");
+      "stats frames ([0-9]+) draw calls per frame ([0-9.]+) state changes per frame ([0-9.]+) "
+      "primitives per frame ([0-9]+)\n");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(run.out, m, shape)) << run.out;
   EXPECT_GT(std::stoi(m[1]), 10);
@@ -237,6 +238,7 @@ TEST(FlaktonProcess, ADemoRunPrintsItsFrameRatesAndTakesItsScreenshots) {
   EXPECT_LE(std::stod(m[5]), std::stod(m[3]) * 1.0001);
   EXPECT_GT(std::stod(m[6]), 1.0);
   EXPECT_EQ(m[7], m[1]);  // every frame of the run presented a picture
+  EXPECT_GT(std::stod(m[10]), std::stod(m[8]));  // a mission's draws are more than one triangle each
   EXPECT_NE(run.err.find("the run ended before the screenshot at 40.00 s (late.png)"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("Flakor: Error initializing DirectSound.\n"), std::string::npos) << run.err;

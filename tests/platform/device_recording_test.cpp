@@ -483,6 +483,7 @@ TEST_F(RecordingDeviceTest, CountsDrawsStateChangesAndFrames) {
   const DeviceCounters& counters = device->Counters();
   EXPECT_EQ(counters.stateChanges, 4u);
   EXPECT_EQ(counters.drawCalls, 1u);
+  EXPECT_EQ(counters.primitives, 2u);
   EXPECT_EQ(counters.frames, 2u);
   EXPECT_GE(counters.lastPresentSeconds, 0.0);
 }
