@@ -52,8 +52,8 @@ class GLContext {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    // The window only receives finished pictures; the device's own targets have the depth.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // At least the game's 16 bits of depth, for frames drawn straight into the window.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     gl->hidden_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (gl->hidden_) gl->context_ = SDL_GL_CreateContext(gl->hidden_);
     if (!gl->context_) {
@@ -539,6 +539,17 @@ class GLDevice final : public StateDevice<Device> {
       glFlush();
       return S_OK;
     }
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(screen_, &width, &height);
+    bool same = std::uint32_t(width) == parameters_.backBufferWidth &&
+                std::uint32_t(height) == parameters_.backBufferHeight;
+    // A frame drawn into the window while it changed size is lost when the driver takes
+    // the new size: the window keeps its last picture until a frame is drawn at that size.
+    if (direct_ && !same) {
+      direct_ = false;
+      BindTarget();
+      return S_OK;
+    }
     if (!gl_->MakeCurrentOn(screen_)) return E_FAIL;
     // Interval one waits for the display, in a window too; the default waits in full
     // screen only; immediate never waits. Waiting is adaptive where the driver offers it
@@ -553,18 +564,14 @@ class GLDevice final : public StateDevice<Device> {
       if (interval == 0 || SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(interval);
       swapInterval_ = interval;
     }
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(screen_, &width, &height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    bool same = std::uint32_t(width) == parameters_.backBufferWidth &&
-                std::uint32_t(height) == parameters_.backBufferHeight;
     // A picture of another shape keeps its own, centred between black bars. Only the bars
     // are cleared: a software rasteriser pays for every pixel it touches.
     GLint x0 = 0, y0 = 0, x1 = width, y1 = height;
     glClearColor(0, 0, 0, 1);
-    if (!same) {
+    if (!same && !direct_) {
       const double bw = parameters_.backBufferWidth, bh = parameters_.backBufferHeight;
       const double scale = std::min(width / bw, height / bh);
       const GLint w = GLint(std::lround(bw * scale)), h = GLint(std::lround(bh * scale));
@@ -579,8 +586,10 @@ class GLDevice final : public StateDevice<Device> {
       }
       glDisable(GL_SCISSOR_TEST);
     }
-    glBlitFramebuffer(0, 0, GLint(parameters_.backBufferWidth), GLint(parameters_.backBufferHeight),
-                      x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    if (!direct_)
+      glBlitFramebuffer(0, 0, GLint(parameters_.backBufferWidth),
+                        GLint(parameters_.backBufferHeight), x0, y0, x1, y1, GL_COLOR_BUFFER_BIT,
+                        same ? GL_NEAREST : GL_LINEAR);
     // The window is opaque whatever the back buffer's alpha says: its alpha is cleared to
     // one when the window has an alpha channel at all.
     if (WindowHasAlpha()) {
@@ -594,7 +603,8 @@ class GLDevice final : public StateDevice<Device> {
     SDL_GL_SwapWindow(screen_);
     presentWait_ = SystemClock().Now() - swapStart;
     gl_->MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    direct_ = same && WindowTakesTheFrame();
+    BindTarget();
     dirty_ |= kDirtyRenderStates;
     return S_OK;
   }
@@ -647,8 +657,8 @@ class GLDevice final : public StateDevice<Device> {
     gl_->MakeCurrent();
     int w = r.right - r.left, h = r.bottom - r.top;
     std::vector<std::uint32_t> rows(std::size_t(w) * h);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Target());
+    glReadBuffer(direct_ ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glReadPixels(r.left, GLint(parameters_.backBufferHeight) - r.bottom, w, h, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
     // OpenGL's rows run bottom up.
@@ -670,12 +680,12 @@ class GLDevice final : public StateDevice<Device> {
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Target());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // The uploaded rows run top down, so the copy turns them over.
     GLint top = GLint(parameters_.backBufferHeight) - r.top;
     glBlitFramebuffer(0, 0, w, h, r.left, top, r.right, top - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    BindTarget();
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteTextures(1, &texture);
     dirty_ |= kDirtyRenderStates;
@@ -683,6 +693,41 @@ class GLDevice final : public StateDevice<Device> {
   }
 
  private:
+  // Where the frame is drawn: into the window's own back buffer when that gives the same
+  // picture, else into the device's targets, which Present copies into the window. The
+  // copy is a whole pass over the screen's pixels, a fifth of a mission's pixel work under
+  // a software rasteriser.
+  GLuint Target() const { return direct_ ? 0 : fbo_; }
+  void BindTarget() { glBindFramebuffer(GL_FRAMEBUFFER, Target()); }
+
+  // Just after presenting, with the game's window current at the back buffer's size:
+  // whether the window's back buffer holds what the targets would, 8 bits a colour, the
+  // alpha where the format keeps one (blending may read it back), and depth of the
+  // targets' precision where the device has a depth buffer.
+  bool WindowTakesTheFrame() {
+    if (SDL_GL_GetCurrentWindow() != screen_) return false;
+    bool alpha = false;
+    switch (parameters_.backBufferFormat) {
+      case D3DFMT_A8R8G8B8: alpha = true; break;
+      case D3DFMT_X8R8G8B8:
+      case D3DFMT_R8G8B8: break;
+      default: return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    auto bits = [](GLenum attachment, GLenum which) {
+      GLint n = -1;
+      glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, which, &n);
+      return n;
+    };
+    const bool colour = bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                        bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                        bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                        (!alpha || bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8);
+    const bool depth = !parameters_.enableAutoDepthStencil ||
+                       bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == depthBits_;
+    return glGetError() == GL_NO_ERROR && colour && depth;
+  }
+
   // With the game's window current: whether its pixels have alpha (asked once).
   bool WindowHasAlpha() {
     if (windowAlpha_ < 0) {
@@ -747,7 +792,21 @@ class GLDevice final : public StateDevice<Device> {
     fbo_ = color_ = depth_ = 0;
   }
 
+  // The frames after a reset start in the targets: the window takes them once a frame has
+  // been presented at its new size.
   HRESULT BuildTargets(const PresentParameters& p) {
+    direct_ = false;
+    // The targets' depth has the precision of the windows' (the context's, which drivers
+    // give at least the 16 bits asked for), so a frame is the same picture in either.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                          &bits);
+    if (glGetError() != GL_NO_ERROR) bits = 0;
+    depthBits_ = bits >= 32 ? 32 : bits >= 24 ? 24 : 16;
+    const GLenum depthFormat = depthBits_ == 32   ? GL_DEPTH_COMPONENT32
+                               : depthBits_ == 24 ? GL_DEPTH_COMPONENT24
+                                                  : GL_DEPTH_COMPONENT16;
     GLenum wanted = 0, fallback = 0;
     switch (p.backBufferFormat) {
       case D3DFMT_A8R8G8B8:
@@ -781,7 +840,7 @@ class GLDevice final : public StateDevice<Device> {
       if (p.enableAutoDepthStencil) {
         glGenRenderbuffers(1, &depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, GLsizei(p.backBufferWidth),
+        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, GLsizei(p.backBufferWidth),
                               GLsizei(p.backBufferHeight));
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
       }
@@ -1170,6 +1229,8 @@ class GLDevice final : public StateDevice<Device> {
   bool covering_ = false;
   SDL_Rect windowedPlace_{};
   int windowAlpha_ = -1;  // -1 not asked yet
+  bool direct_ = false;   // this frame is drawn straight into the window
+  GLint depthBits_ = 16;  // of the targets' depth buffer
   Uniforms u_{};
   VertexLayout layout_;
 };

@@ -3,7 +3,10 @@
 // switch to a window and back puts the window where it was and covers the screen again.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/device.h"
@@ -115,3 +118,144 @@ TEST_P(FullScreen, ThePictureKeepsItsShapeCentredBetweenBlackBars) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, FullScreen, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct RhwVertex {
+  float x, y, z, rhw;
+  std::uint32_t color;
+};
+constexpr std::uint32_t kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+// A frame: the clear colour, a near square on the left half and a far one over the whole
+// picture drawn after it, which the depth test keeps behind. Read back, then presented.
+std::uint32_t DrawFrame(Device& device, VertexBuffer& quads, std::uint32_t clear, std::uint32_t near,
+                        std::uint32_t far, int width, int height) {
+  EXPECT_EQ(device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f), S_OK);
+  const float w = float(width), h = float(height), half = w / 2;
+  const RhwVertex v[8] = {{0, h, 0.2f, 1, near},    {0, 0, 0.2f, 1, near},
+                          {half, h, 0.2f, 1, near}, {half, 0, 0.2f, 1, near},
+                          {0, h, 0.6f, 1, far},     {0, 0, 0.6f, 1, far},
+                          {w, h, 0.6f, 1, far},     {w, 0, 0.6f, 1, far}};
+  void* data = nullptr;
+  EXPECT_EQ(quads.Lock(0, sizeof v, &data, D3DLOCK_DISCARD), S_OK);
+  if (data) std::memcpy(data, v, sizeof v);
+  EXPECT_EQ(quads.Unlock(), S_OK);
+  EXPECT_EQ(device.BeginScene(), S_OK);
+  EXPECT_EQ(device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+  EXPECT_EQ(device.DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), S_OK);
+  EXPECT_EQ(device.EndScene(), S_OK);
+  std::shared_ptr<Surface> back, copy;
+  EXPECT_EQ(device.GetBackBuffer(back), S_OK);
+  EXPECT_EQ(device.CreateImageSurface(1, 1, D3DFMT_X8R8G8B8, copy), S_OK);
+  const SurfaceRect left{4, 4, 5, 5};
+  const SurfacePoint corner{0, 0};
+  EXPECT_EQ(device.CopyRects(*back, &left, *copy, &corner), S_OK);
+  LockedRect locked;
+  std::uint32_t pixel = 0;
+  if (SUCCEEDED(copy->LockRect(locked, D3DLOCK_READONLY))) {
+    std::memcpy(&pixel, locked.bits, 4);
+    copy->UnlockRect();
+  }
+  pixel |= 0xFF000000u;  // the format keeps no alpha
+  EXPECT_EQ(device.Present(), S_OK);
+  return pixel;
+}
+
+// The screen once the server shows `colour` at (x, y), or after a second.
+test_support::XScreenImage ReadWhenShown(Window& window, int x, int y, std::uint32_t colour) {
+  test_support::XScreenImage image;
+  for (int tries = 0; tries < 50; ++tries) {
+    Pump(window);
+    image = test_support::ReadXScreen();
+    if (image.width > x && image.height > y && image.at(x, y) == colour) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return image;
+}
+
+}  // namespace
+
+// A window of the back buffer's size takes the frames straight into its own buffers once
+// it has shown one: they come out depth tested, read back, and on the screen as frames
+// drawn into the device's targets do. A frame drawn while the window changed size is
+// dropped, the window keeps its last picture, and the reset to the new size draws again.
+TEST(WindowFrames, AWindowOfTheBackBuffersSizeShowsTheFramesDrawnIntoIt) {
+  test_support::PrivateXServer server(400, 300);
+  ASSERT_TRUE(server.started()) << "no Xvfb";
+  auto window = CreateScreenWindow({"window frames test", 160, 120});
+  ASSERT_NE(window, nullptr);
+  PresentParameters windowed;
+  windowed.backBufferFormat = D3DFMT_X8R8G8B8;
+  windowed.enableAutoDepthStencil = true;
+  windowed.autoDepthStencilFormat = D3DFMT_D16;
+  HRESULT hr = E_FAIL;
+  auto device = CreateGLDevice(*window, windowed, &hr);
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_EQ(device->GetPresentParameters().backBufferWidth, 160u);
+  std::shared_ptr<VertexBuffer> quads;
+  // A reset takes the states back to their defaults.
+  const auto makeQuads = [&] {
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(RhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                         kRhwFvf, D3DPOOL_DEFAULT, quads),
+              S_OK);
+    ASSERT_EQ(device->SetVertexShader(kRhwFvf), S_OK);
+    ASSERT_EQ(device->SetStreamSource(0, quads.get(), sizeof(RhwVertex)), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_LIGHTING, 0), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), S_OK);
+  };
+  makeQuads();
+
+  // The first frame goes through the targets, the later ones into the window.
+  const struct {
+    std::uint32_t clear, near, far;
+  } frames[] = {{0xFF000000, 0xFFFF0000, 0xFF0000FF},
+                {0xFF000000, 0xFF00FF00, 0xFFFF00FF},
+                {0xFF000000, 0xFFFFFF00, 0xFF00FFFF}};
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.near);
+    EXPECT_EQ(DrawFrame(*device, *quads, f.clear, f.near, f.far, 160, 120), f.near);
+    const auto shown = ReadWhenShown(*window, 120, 60, f.far);
+    ASSERT_FALSE(shown.pixels.empty());
+    EXPECT_EQ(shown.at(20, 60), f.near);
+    EXPECT_EQ(shown.at(120, 60), f.far);
+  }
+
+  SDL_Window* handle = nullptr;
+  for (Uint32 id = 1; id < 256 && !handle; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::strcmp(SDL_GetWindowTitle(w), "window frames test") == 0)
+      handle = w;
+  ASSERT_NE(handle, nullptr);
+  SDL_SetWindowSize(handle, 200, 150);
+  int width = 0, height = 0;
+  for (int tries = 0; tries < 50 && width != 200; ++tries) {
+    Pump(*window);
+    SDL_Delay(20);
+    SDL_GL_GetDrawableSize(handle, &width, &height);
+  }
+  ASSERT_EQ(width, 200);
+  DrawFrame(*device, *quads, 0xFF000000, 0xFFFFFFFF, 0xFF808080, 160, 120);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto kept = test_support::ReadXScreen();
+  ASSERT_FALSE(kept.pixels.empty());
+  EXPECT_EQ(kept.at(20, 60), 0xFFFFFF00u) << "the last picture stays";
+
+  // Buffers of the default pool go before a reset.
+  ASSERT_EQ(device->SetStreamSource(0, nullptr, 0), S_OK);
+  quads.reset();
+  ASSERT_EQ(device->Reset(windowed), S_OK);
+  ASSERT_EQ(device->GetPresentParameters().backBufferWidth, 200u);
+  makeQuads();
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.far);
+    EXPECT_EQ(DrawFrame(*device, *quads, f.clear, f.near, f.far, 200, 150), f.near);
+    const auto shown = ReadWhenShown(*window, 180, 140, f.far);
+    ASSERT_FALSE(shown.pixels.empty());
+    EXPECT_EQ(shown.at(20, 140), f.near);
+    EXPECT_EQ(shown.at(180, 140), f.far);
+  }
+  ASSERT_EQ(device->SetStreamSource(0, nullptr, 0), S_OK);
+  quads.reset();
+  device.reset();
+  window->Destroy();
+}
