@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/math.h"
@@ -487,6 +488,10 @@ struct DeviceCaps {
   // empty on the recording device.
   std::string adapterVendor, adapterRenderer, driverVersion;
 };
+
+// Whether the renderer is one of the software rasterisers (Mesa's, Google's, Microsoft's)
+// by the name it gives itself, where every pixel and every triangle costs CPU time.
+bool IsSoftwareRasteriser(std::string_view renderer);
 
 struct SurfaceDesc {
   std::uint32_t format = D3DFMT_UNKNOWN;

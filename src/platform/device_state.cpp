@@ -1014,3 +1014,12 @@ template class StateDevice<Device>;
 template class StateDevice<RecordingDevice>;
 
 }  // namespace device_internal
+
+bool IsSoftwareRasteriser(std::string_view renderer) {
+  static constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
+                                                   "SwiftShader", "Software Rasterizer",
+                                                   "Microsoft Basic Render"};
+  for (std::string_view name : kSoftware)
+    if (renderer.find(name) != std::string_view::npos) return true;
+  return false;
+}

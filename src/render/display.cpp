@@ -207,13 +207,7 @@ void SetStartStates() {
 std::uint32_t g_MipFilter = D3DTEXF_LINEAR;
 
 std::uint32_t MipFilterFor(const DeviceCaps& caps) {
-  // The names Mesa's, Google's and Microsoft's software rasterisers give themselves.
-  static constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
-                                                   "SwiftShader", "Software Rasterizer",
-                                                   "Microsoft Basic Render"};
-  for (std::string_view name : kSoftware)
-    if (caps.adapterRenderer.find(name) != std::string::npos) return D3DTEXF_POINT;
-  return D3DTEXF_LINEAR;
+  return IsSoftwareRasteriser(caps.adapterRenderer) ? D3DTEXF_POINT : D3DTEXF_LINEAR;
 }
 
 void ConnectDisplay(const DisplayShell& shell) { g_display.shell = shell; }
