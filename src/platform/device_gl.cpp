@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -34,6 +35,14 @@ constexpr GLenum kUploadUnit = GL_TEXTURE0 + 7;
 // goes in a few parts. In LEVEL302 and LEVEL401 at 1024 x 768 this gave 8 to 19 % more
 // frames a second for about a tenth more CPU per frame.
 constexpr int kSoftwareFlushDraws = 20;
+
+// Bits of an attachment of the framebuffer bound to GL_FRAMEBUFFER; -1 where the driver
+// cannot say (a window's buffer it does not have, for one).
+GLint AttachmentBits(GLenum attachment, GLenum which) {
+  GLint bits = -1;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, which, &bits);
+  return glGetError() == GL_NO_ERROR ? bits : -1;
+}
 
 // The OpenGL context. It is current on a hidden window of its own and only moves to the
 // game's window to present, so device objects can be released whatever has become of
@@ -725,31 +734,31 @@ class GLDevice final : public StateDevice<Device> {
       case D3DFMT_R8G8B8: break;
       default: return false;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    auto bits = [](GLenum attachment, GLenum which) {
-      GLint n = -1;
-      glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, which, &n);
-      return n;
-    };
-    const bool colour = bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
-                        bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
-                        bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
-                        (!alpha || bits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8);
-    const bool depth = !parameters_.enableAutoDepthStencil ||
-                       bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == depthBits_;
-    return glGetError() == GL_NO_ERROR && colour && depth;
+    const WindowBits& bits = ScreenBits();
+    const bool colour = bits.red == 8 && bits.green == 8 && bits.blue == 8 && (!alpha || bits.alpha == 8);
+    const bool depth = !parameters_.enableAutoDepthStencil || bits.depth == depthBits_;
+    return colour && depth;
   }
 
-  // With the game's window current: whether its pixels have alpha (asked once).
-  bool WindowHasAlpha() {
-    if (windowAlpha_ < 0) {
-      GLint bits = 0;
-      glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
-                                            GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
-      // A driver that cannot say gets the clear, as before.
-      windowAlpha_ = glGetError() != GL_NO_ERROR || bits > 0 ? 1 : 0;
+  // With the game's window current: whether its pixels have alpha. A driver that cannot
+  // say gets the clear, as before.
+  bool WindowHasAlpha() { return ScreenBits().alpha != 0; }
+
+  // The bits of the game window's buffers, asked once with the window current (they are
+  // the context's and stay as they are); -1 where the driver cannot say.
+  struct WindowBits {
+    GLint red, green, blue, alpha, depth;
+  };
+  const WindowBits& ScreenBits() {
+    if (!screenBits_) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      screenBits_ = WindowBits{AttachmentBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
+                               AttachmentBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
+                               AttachmentBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
+                               AttachmentBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE),
+                               AttachmentBits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE)};
     }
-    return windowAlpha_ == 1;
+    return *screenBits_;
   }
 
   HRESULT SetScreenMode(const PresentParameters& p) {
@@ -811,10 +820,7 @@ class GLDevice final : public StateDevice<Device> {
     // The targets' depth has the precision of the windows' (the context's, which drivers
     // give at least the 16 bits asked for), so a frame is the same picture in either.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLint bits = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
-                                          &bits);
-    if (glGetError() != GL_NO_ERROR) bits = 0;
+    const GLint bits = AttachmentBits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
     depthBits_ = bits >= 32 ? 32 : bits >= 24 ? 24 : 16;
     const GLenum depthFormat = depthBits_ == 32   ? GL_DEPTH_COMPONENT32
                                : depthBits_ == 24 ? GL_DEPTH_COMPONENT24
@@ -1240,7 +1246,7 @@ class GLDevice final : public StateDevice<Device> {
   // Full screen drawn by a window laid over the screen, and where that window was before.
   bool covering_ = false;
   SDL_Rect windowedPlace_{};
-  int windowAlpha_ = -1;  // -1 not asked yet
+  std::optional<WindowBits> screenBits_;  // not asked yet while empty
   bool direct_ = false;   // this frame is drawn straight into the window
   int flushEvery_ = 0;    // draws handed to a software rasteriser at a time; 0 the whole frame
   int drawsSinceFlush_ = 0;

@@ -212,14 +212,19 @@ TEST(WindowFrames, AWindowOfTheBackBuffersSizeShowsTheFramesDrawnIntoIt) {
   } frames[] = {{0xFF000000, 0xFFFF0000, 0xFF0000FF},
                 {0xFF000000, 0xFF00FF00, 0xFFFF00FF},
                 {0xFF000000, 0xFFFFFF00, 0xFF00FFFF}};
-  for (const auto& f : frames) {
-    SCOPED_TRACE(f.near);
-    EXPECT_EQ(DrawFrame(*device, *quads, f.clear, f.near, f.far, 160, 120), f.near);
-    const auto shown = ReadWhenShown(*window, 120, 60, f.far);
-    ASSERT_FALSE(shown.pixels.empty());
-    EXPECT_EQ(shown.at(20, 60), f.near);
-    EXPECT_EQ(shown.at(120, 60), f.far);
-  }
+  // Each frame read back, and on the screen: the near square at (20, y), the far one
+  // behind it and on its own at (farX, y).
+  const auto drawAndShow = [&](int width, int height, int farX, int y) {
+    for (const auto& f : frames) {
+      SCOPED_TRACE(f.near);
+      EXPECT_EQ(DrawFrame(*device, *quads, f.clear, f.near, f.far, width, height), f.near);
+      const auto shown = ReadWhenShown(*window, farX, y, f.far);
+      ASSERT_FALSE(shown.pixels.empty());
+      EXPECT_EQ(shown.at(20, y), f.near);
+      EXPECT_EQ(shown.at(farX, y), f.far);
+    }
+  };
+  drawAndShow(160, 120, 120, 60);
 
   SDL_Window* handle = nullptr;
   for (Uint32 id = 1; id < 256 && !handle; ++id)
@@ -246,14 +251,7 @@ TEST(WindowFrames, AWindowOfTheBackBuffersSizeShowsTheFramesDrawnIntoIt) {
   ASSERT_EQ(device->Reset(windowed), S_OK);
   ASSERT_EQ(device->GetPresentParameters().backBufferWidth, 200u);
   makeQuads();
-  for (const auto& f : frames) {
-    SCOPED_TRACE(f.far);
-    EXPECT_EQ(DrawFrame(*device, *quads, f.clear, f.near, f.far, 200, 150), f.near);
-    const auto shown = ReadWhenShown(*window, 180, 140, f.far);
-    ASSERT_FALSE(shown.pixels.empty());
-    EXPECT_EQ(shown.at(20, 140), f.near);
-    EXPECT_EQ(shown.at(180, 140), f.far);
-  }
+  drawAndShow(200, 150, 180, 140);
   ASSERT_EQ(device->SetStreamSource(0, nullptr, 0), S_OK);
   quads.reset();
   device.reset();
